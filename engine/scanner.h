@@ -1,0 +1,26 @@
+// The automatic ruby scanner: kanji runs become ruby groups with their readings, the hiragana
+// after a run stay outside the ruby as its okurigana, every other character passes unchanged.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/reading_source.h"
+#include "engine/scan_progress.h"
+
+namespace orvanta::engine {
+
+// Appends the tagged form of `text` to `myTag_Buff`, which the caller has started with
+// startTagText. Texts of any length are scanned whole.
+void scanText(std::u16string_view text, ReadingSource& source, ScanProgress& progress,
+              std::u16string& myTag_Buff);
+
+// Appends the ruby group of the kanji run with the reading of the run and its okurigana, cut by
+// the okurigana's count, then the okurigana; empties both runs.
+void KH_GH_Flush(std::u16string& myK_Buff, std::u16string& myH_Buff, ReadingSource& source,
+                 std::u16string& myTag_Buff);
+
+// Appends the ruby group of the kanji run with its reading; empties the run.
+void K_GH_Flush(std::u16string& myK_Buff, ReadingSource& source, std::u16string& myTag_Buff);
+
+}  // namespace orvanta::engine

@@ -1,0 +1,41 @@
+// A reading source from a fixed table: the readings of given texts, the empty reading for the rest.
+// Tables are UTF-8 files of lines "text<TAB>reading".
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/reading_source.h"
+#include "platform/error.h"
+
+namespace orvanta::engine {
+
+// A table file that cannot be read or has a malformed line (named by its number).
+class ReadingTableError : public Error {
+ public:
+  using Error::Error;
+};
+
+class TableReadingSource final : public ReadingSource {
+ public:
+  TableReadingSource() = default;
+
+  // Reads a table file. Blank lines and lines starting with "#" are skipped; every other line
+  // must be "text<TAB>reading" with a non-empty text. A later line for the same text wins.
+  static TableReadingSource fromFile(const std::filesystem::path& path);
+  // The same from the file's contents; `name` names the file in error messages.
+  static TableReadingSource fromUtf8(std::string_view contents, const std::string& name);
+
+  void add(std::u16string text, std::u16string reading);
+  // The reading of exactly `text`, or nothing when the table does not hold it.
+  std::optional<std::u16string> find(std::u16string_view text) const;
+  std::u16string reading(std::u16string_view text) override;
+
+ private:
+  std::unordered_map<std::u16string, std::u16string> readings_;
+};
+
+}  // namespace orvanta::engine

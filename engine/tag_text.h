@@ -1,0 +1,31 @@
+// The InDesign Tagged Text document that automatic ruby builds: its five fixed tag texts, the
+// start of a document, the escaping of text between tags, and its encoding for the exchange file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvanta::engine {
+
+inline constexpr std::u16string_view myHeaderTag =
+    u"<SJIS-WIN>\r\n<Version:2.000000><FeatureSet:InDesign-Japanese><ColorTable:=<Black:COLOR:CMYK:"
+    u"Process:0.000000,0.000000,0.000000,1.000000>>";
+inline constexpr std::u16string_view myParaTag = u"<ParaStyle:>";
+inline constexpr std::u16string_view myRubyOpenTag = u"<cRuby:1><cRubyString:";
+inline constexpr std::u16string_view myRubyMidTag = u"><cMojiRuby:0>";
+inline constexpr std::u16string_view myRubyCloseTag = u"<cRuby:><cRubyString:><cMojiRuby:>";
+
+// Sets the document to the header and the paragraph tag, dropping what it held.
+void startTagText(std::u16string& myTag_Buff);
+
+// Appends text that stands between tags: "<", ">" and "\" are markup in tagged text and are
+// written as "\<", "\>" and "\\" so that they come back as the characters themselves.
+void appendTagTextBody(std::u16string& myTag_Buff, std::u16string_view text);
+
+// The document in code page 932, as the exchange file holds it. A character without a code page
+// 932 form is written as a Unicode character tag (<0x3094>, a surrogate pair as one tag of its
+// code point: <0x20BB7>), so that placing the file loses nothing; a lone surrogate half has no
+// code point to name and is written as "?". The tag texts themselves are ASCII.
+std::string encodeTagText(std::u16string_view myTag_Buff);
+
+}  // namespace orvanta::engine

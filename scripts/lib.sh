@@ -1,0 +1,42 @@
+# Shared by the project's scripts: installs what the build and the tests need, then configures
+# and builds incrementally. Sourced, not run.
+
+ORVANTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Debian packages the project needs: toolchain and test libraries, MeCab with IPAdic, sd-bus and
+# the D-Bus daemon, Qt 6 Widgets with a Japanese font and Xvfb, clang's fuzzing runtime, kakasi
+# and the Japanese manual pages for the benchmarks.
+ORVANTA_PACKAGES=(
+  cmake g++ make python3 pkg-config
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  mecab libmecab-dev mecab-ipadic-utf8
+  libsystemd-dev dbus dbus-daemon
+  qt6-base-dev libgl-dev xvfb xauth fonts-ipafont-gothic xdg-utils
+  clang libclang-rt-14-dev
+  kakasi manpages-ja
+)
+
+orvanta_install_packages() {
+  local missing=() package
+  for package in "${ORVANTA_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "need root or sudo to install: ${missing[*]}" >&2; return 1; }
+    sudo=sudo
+  fi
+  echo "Installing: ${missing[*]}" >&2
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq >&2
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+# orvanta_build BUILD_DIR [CMAKE_ARGS...]: configures once, then builds what changed.
+orvanta_build() {
+  local dir=$1; shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$ORVANTA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
+  fi
+  cmake --build "$dir" -j "$(nproc)" >&2
+}
