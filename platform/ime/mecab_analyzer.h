@@ -1,0 +1,47 @@
+// Morphological analysis of Japanese text by MeCab with the IPAdic dictionary: the surfaces of a
+// text's words and their readings. The reverse-conversion engine and the contextual reading source
+// both stand on it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta::platform {
+
+struct Morpheme {
+  std::u16string surface;
+  std::u16string reading;  // katakana, empty if unknown
+};
+
+class MecabAnalyzer {
+ public:
+  // The analyzer of this process: the dictionary loads on the first call and stays loaded.
+  // Throws InputMethodError when no dictionary is found or it cannot load.
+  static MecabAnalyzer& shared();
+
+  // Loads the dictionary in `dictionaryDir` (a folder holding sys.dic and dicrc, UTF-8).
+  explicit MecabAnalyzer(const std::string& dictionaryDir);
+  ~MecabAnalyzer();
+  MecabAnalyzer(const MecabAnalyzer&) = delete;
+  MecabAnalyzer& operator=(const MecabAnalyzer&) = delete;
+
+  // The best analysis of `text`. Spaces between words are not morphemes.
+  std::vector<Morpheme> parse(std::u16string_view text);
+  // Up to `n` analyses of `text`, best first.
+  std::vector<std::vector<Morpheme>> parseNBest(std::u16string_view text, int n);
+
+  // The folder of the loaded dictionary.
+  const std::string& dictionaryDir() const;
+
+  // The dictionary folder this process uses: $ORVANTA_MECAB_DICDIR when set, else the first
+  // IPAdic (UTF-8) folder found where Debian installs it. Throws InputMethodError when none is.
+  static std::string findDictionary();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvanta::platform
