@@ -1,0 +1,409 @@
+// The automation client over sd-bus. Each createObject opens its own session-bus connection and
+// pins it to the process that owns the application's bus name at that moment; every object
+// reached from it shares the connection, which closes when the last of them is released.
+#include "platform/automation/dbus_automation.h"
+
+#include <systemd/sd-bus.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+
+#include "platform/locale/utf.h"
+
+namespace orvanta::platform {
+namespace {
+
+constexpr char kInterface[] = "org.orvanta.Automation";
+constexpr char kApplicationPath[] = "/Application";
+constexpr char kBusService[] = "org.freedesktop.DBus";
+constexpr char kBusPath[] = "/org/freedesktop/DBus";
+
+constexpr char kUserNoBus[] =
+    "InDesign に接続できませんでした（セッションバスに接続できません）。デスクトップにログインした状態で、"
+    "もう一度実行してください。";
+constexpr char kUserNotRunning[] =
+    "InDesign が起動していません。InDesign を起動してドキュメントを開き、もう一度実行してください。";
+constexpr char kUserCallFailed[] =
+    "InDesign との通信に失敗しました。InDesign の状態を確認して、もう一度実行してください。";
+constexpr char kUserTimeout[] =
+    "InDesign から応答がありません。InDesign の状態を確認して、もう一度実行してください。";
+constexpr char kUserGone[] =
+    "InDesign との接続が切れました。InDesign を起動し直してから、もう一度実行してください。";
+constexpr char kUserBadValue[] =
+    "InDesign から予期しない種類の値が返されました。InDesign の状態を確認して、もう一度実行してください。";
+constexpr char kUserBadArgument[] = "InDesign に渡せない値があるため、実行できませんでした。";
+
+struct BusCloser {
+  void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+};
+using BusPtr = std::unique_ptr<sd_bus, BusCloser>;
+
+struct MessageReleaser {
+  void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+};
+using MessagePtr = std::unique_ptr<sd_bus_message, MessageReleaser>;
+
+class BusError {
+ public:
+  BusError() = default;
+  BusError(const BusError&) = delete;
+  BusError& operator=(const BusError&) = delete;
+  ~BusError() { sd_bus_error_free(&error_); }
+  sd_bus_error* get() { return &error_; }
+  bool hasName(const char* name) const { return sd_bus_error_has_name(&error_, name); }
+  bool isSet() const { return sd_bus_error_is_set(&error_); }
+  std::string describe(int result) const {
+    if (isSet()) {
+      return std::string(error_.name) + ": " + (error_.message ? error_.message : "");
+    }
+    return std::error_code(-result, std::generic_category()).message();
+  }
+
+ private:
+  sd_bus_error error_ = SD_BUS_ERROR_NULL;
+};
+
+std::string errnoText(int result) { return std::error_code(-result, std::generic_category()).message(); }
+
+// The sentence for the user follows what the failure means to them: no answer, a peer that went
+// away, or a refused call.
+[[noreturn]] void throwCallFailure(const std::string& what, int result, const BusError& error) {
+  std::string detail = what + " failed: " + error.describe(result);
+  if (error.hasName(SD_BUS_ERROR_TIMEOUT) || error.hasName("org.freedesktop.DBus.Error.TimedOut") ||
+      result == -ETIMEDOUT) {
+    throw AutomationError(kUserTimeout, detail);
+  }
+  if (error.hasName(SD_BUS_ERROR_NO_REPLY) || error.hasName(SD_BUS_ERROR_SERVICE_UNKNOWN) ||
+      error.hasName(SD_BUS_ERROR_NAME_HAS_NO_OWNER) || error.hasName(SD_BUS_ERROR_DISCONNECTED) ||
+      (!error.isSet() && (result == -ECONNRESET || result == -ENOTCONN || result == -EPIPE))) {
+    throw AutomationError(kUserGone, detail);
+  }
+  throw AutomationError(kUserCallFailed, detail);
+}
+
+[[noreturn]] void throwBadReply(const std::string& what, const std::string& why) {
+  throw AutomationError(kUserBadValue, what + ": " + why);
+}
+
+void check(int result, const std::string& what) {
+  if (result < 0) {
+    throw AutomationError(kUserCallFailed, what + ": " + errnoText(result));
+  }
+}
+
+std::string_view kindName(InvokeKind kind) {
+  switch (kind) {
+    case InvokeKind::Method:
+      return "method";
+    case InvokeKind::PropertyGet:
+      return "property get";
+    case InvokeKind::PropertyPut:
+      return "property put";
+  }
+  return "unknown kind";
+}
+
+class DbusObject;
+
+class Connection {
+ public:
+  Connection(BusPtr bus, std::string peer, DbusAutomationOptions options)
+      : bus_(std::move(bus)), peer_(std::move(peer)), options_(options) {}
+
+  sd_bus* bus() const { return bus_.get(); }
+  const DbusAutomationOptions& options() const { return options_; }
+
+  MessagePtr newCall(const std::string& path, const char* member, const std::string& what) {
+    sd_bus_message* raw = nullptr;
+    check(sd_bus_message_new_method_call(bus_.get(), &raw, peer_.c_str(), path.c_str(), kInterface, member),
+          what);
+    return MessagePtr(raw);
+  }
+
+  MessagePtr call(sd_bus_message* request, std::chrono::milliseconds timeout, const std::string& what) {
+    BusError error;
+    sd_bus_message* reply = nullptr;
+    const auto usec = static_cast<std::uint64_t>(std::chrono::microseconds(timeout).count());
+    int result = sd_bus_call(bus_.get(), request, usec, error.get(), &reply);
+    if (result < 0) {
+      throwCallFailure(what, result, error);
+    }
+    return MessagePtr(reply);
+  }
+
+  // Names seen through GetIDsOfNames, kept only to name members in error details.
+  void rememberName(std::int32_t memberId, std::string name) { memberNames_[memberId] = std::move(name); }
+
+  std::string memberLabel(std::int32_t memberId) const {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<std::uint32_t>(memberId));
+    if (auto found = memberNames_.find(memberId); found != memberNames_.end()) {
+      return "'" + found->second + "' (" + hex + ")";
+    }
+    // Fixed member ids of the layout application spell four characters ("docs", "sele").
+    std::string chars;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      char c = static_cast<char>((static_cast<std::uint32_t>(memberId) >> shift) & 0xFF);
+      if (c < 0x20 || c > 0x7E) {
+        return std::string("member ") + hex;
+      }
+      chars += c;
+    }
+    return std::string("member ") + hex + " '" + chars + "'";
+  }
+
+ private:
+  BusPtr bus_;
+  std::string peer_;  // the unique name of the application's process
+  DbusAutomationOptions options_;
+  std::map<std::int32_t, std::string> memberNames_;
+};
+
+class DbusObject final : public AutomationObject {
+ public:
+  DbusObject(std::shared_ptr<Connection> connection, std::string path)
+      : connection_(std::move(connection)), path_(std::move(path)) {}
+
+  const Connection* connection() const { return connection_.get(); }
+  const std::string& path() const { return path_; }
+
+  std::int32_t getIDsOfNames(std::u16string_view name) override {
+    const std::string utf8 = utf16ToUtf8(name);
+    const std::string what = "GetIDsOfNames('" + utf8 + "') on " + path_;
+    MessagePtr request = connection_->newCall(path_, "GetIDsOfNames", what);
+    appendString(request.get(), 's', name, what);
+    MessagePtr reply = connection_->call(request.get(), connection_->options().propertyTimeout, what);
+    std::int32_t memberId = 0;
+    if (sd_bus_message_read(reply.get(), "i", &memberId) <= 0) {
+      throwBadReply(what, "the reply is not a 32-bit integer (signature '" +
+                              std::string(sd_bus_message_get_signature(reply.get(), 1)) + "')");
+    }
+    connection_->rememberName(memberId, utf8);
+    return memberId;
+  }
+
+  Variant invoke(std::int32_t memberId, InvokeKind kind, const std::vector<Variant>& args) override {
+    const std::string what =
+        "Invoke(" + connection_->memberLabel(memberId) + ", " + std::string(kindName(kind)) + ") on " + path_;
+    MessagePtr request = connection_->newCall(path_, "Invoke", what);
+    sd_bus_message* m = request.get();
+    check(sd_bus_message_append(m, "iy", memberId, static_cast<std::uint8_t>(kind)), what);
+    check(sd_bus_message_open_container(m, 'a', "v"), what);
+    for (const Variant& arg : args) {
+      appendVariant(m, arg, what);
+    }
+    check(sd_bus_message_close_container(m), what);
+    const auto timeout = kind == InvokeKind::Method ? connection_->options().methodTimeout
+                                                    : connection_->options().propertyTimeout;
+    MessagePtr reply = connection_->call(m, timeout, what);
+    return readVariant(reply.get(), what);
+  }
+
+  std::u16string typeName() override {
+    const std::string what = "TypeName() on " + path_;
+    MessagePtr request = connection_->newCall(path_, "TypeName", what);
+    MessagePtr reply = connection_->call(request.get(), connection_->options().propertyTimeout, what);
+    const char* name = nullptr;
+    if (sd_bus_message_read(reply.get(), "s", &name) <= 0) {
+      throwBadReply(what, "the reply is not a string (signature '" +
+                              std::string(sd_bus_message_get_signature(reply.get(), 1)) + "')");
+    }
+    return toUtf16(name, what);
+  }
+
+ private:
+  static std::u16string toUtf16(const char* utf8, const std::string& what) {
+    Utf8DecodeResult decoded = utf8ToUtf16(utf8);
+    if (decoded.errorOffset) {
+      throwBadReply(what, "the string is not valid UTF-8 at byte " + std::to_string(*decoded.errorOffset));
+    }
+    return std::move(decoded.text);
+  }
+
+  // D-Bus strings end at the first NUL, so a string holding one cannot travel whole.
+  static void appendString(sd_bus_message* m, char type, std::u16string_view text, const std::string& what) {
+    if (text.find(u'\0') != std::u16string_view::npos) {
+      throw AutomationError(kUserBadArgument, what + ": a string argument contains U+0000");
+    }
+    const std::string utf8 = utf16ToUtf8(text);
+    check(sd_bus_message_append_basic(m, type, utf8.c_str()), what);
+  }
+
+  void appendVariant(sd_bus_message* m, const Variant& value, const std::string& what) {
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, Empty>) {
+            check(sd_bus_message_open_container(m, 'v', "av"), what);
+            check(sd_bus_message_open_container(m, 'a', "v"), what);
+            check(sd_bus_message_close_container(m), what);
+          } else if constexpr (std::is_same_v<T, std::int16_t>) {
+            check(sd_bus_message_append(m, "v", "n", v), what);
+            return;
+          } else if constexpr (std::is_same_v<T, std::int32_t>) {
+            check(sd_bus_message_append(m, "v", "i", v), what);
+            return;
+          } else if constexpr (std::is_same_v<T, bool>) {
+            check(sd_bus_message_append(m, "v", "b", static_cast<int>(v)), what);
+            return;
+          } else if constexpr (std::is_same_v<T, std::u16string>) {
+            check(sd_bus_message_open_container(m, 'v', "s"), what);
+            appendString(m, 's', v, what);
+          } else {
+            // An object can only be handed back to the process it came from.
+            auto* object = dynamic_cast<const DbusObject*>(v.get());
+            if (object == nullptr || object->connection() != connection_.get()) {
+              throw AutomationError(kUserBadArgument,
+                                    what + ": an object argument does not belong to this connection");
+            }
+            check(sd_bus_message_append(m, "v", "o", object->path().c_str()), what);
+            return;
+          }
+          check(sd_bus_message_close_container(m), what);
+        },
+        value);
+  }
+
+  Variant readVariant(sd_bus_message* reply, const std::string& what) {
+    char type = 0;
+    const char* contents = nullptr;
+    if (sd_bus_message_peek_type(reply, &type, &contents) <= 0 || type != 'v') {
+      throwBadReply(what, "the reply is not a variant (signature '" +
+                              std::string(sd_bus_message_get_signature(reply, 1)) + "')");
+    }
+    const std::string signature = contents;
+    check(sd_bus_message_enter_container(reply, 'v', signature.c_str()), what);
+    Variant result;
+    if (signature == "n") {
+      std::int16_t v = 0;
+      check(sd_bus_message_read_basic(reply, 'n', &v), what);
+      result = v;
+    } else if (signature == "i") {
+      std::int32_t v = 0;
+      check(sd_bus_message_read_basic(reply, 'i', &v), what);
+      result = v;
+    } else if (signature == "b") {
+      int v = 0;
+      check(sd_bus_message_read_basic(reply, 'b', &v), what);
+      result = v != 0;
+    } else if (signature == "s") {
+      const char* v = nullptr;
+      check(sd_bus_message_read_basic(reply, 's', &v), what);
+      result = toUtf16(v, what);
+    } else if (signature == "o") {
+      const char* v = nullptr;
+      check(sd_bus_message_read_basic(reply, 'o', &v), what);
+      result = std::shared_ptr<AutomationObject>(std::make_shared<DbusObject>(connection_, v));
+    } else if (signature == "av") {
+      check(sd_bus_message_enter_container(reply, 'a', "v"), what);
+      if (sd_bus_message_at_end(reply, 0) <= 0) {
+        throwBadReply(what, "the result is a non-empty 'av', which is not the empty value");
+      }
+      check(sd_bus_message_exit_container(reply), what);
+      result = Empty{};
+    } else {
+      throwBadReply(what, "the result is a variant of D-Bus type '" + signature +
+                              "', none of n, i, b, s, o or an empty av");
+    }
+    check(sd_bus_message_exit_container(reply), what);
+    return result;
+  }
+
+  std::shared_ptr<Connection> connection_;
+  std::string path_;
+};
+
+class DbusAutomation final : public AutomationApi {
+ public:
+  explicit DbusAutomation(const DbusAutomationOptions& options) : options_(options) {}
+
+  std::shared_ptr<AutomationObject> createObject(std::u16string_view progId) override {
+    const std::string busName = utf16ToUtf8(progId);
+    sd_bus* raw = nullptr;
+    int result = sd_bus_open_user(&raw);
+    if (result < 0) {
+      const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+      throw AutomationError(kUserNoBus, "cannot open the session bus (DBUS_SESSION_BUS_ADDRESS=" +
+                                            std::string(address ? address : "unset") +
+                                            "): " + errnoText(result));
+    }
+    BusPtr bus(raw);
+    std::string owner = ownerOf(bus.get(), busName);
+    auto connection = std::make_shared<Connection>(std::move(bus), std::move(owner), options_);
+    return std::make_shared<DbusObject>(std::move(connection), kApplicationPath);
+  }
+
+ private:
+  // The unique name of the process that owns busName. Later calls go to that process alone, so an
+  // application restarted in the middle of an operation is not taken for the one whose objects
+  // the operation holds. A name that nobody owns may still be started by the bus, when a service
+  // file exists for it.
+  std::string ownerOf(sd_bus* bus, const std::string& busName) {
+    const std::string what = "GetNameOwner('" + busName + "')";
+    {
+      BusError error;
+      sd_bus_message* reply = nullptr;
+      int result = sd_bus_call_method(bus, kBusService, kBusPath, kBusService, "GetNameOwner", error.get(),
+                                      &reply, "s", busName.c_str());
+      MessagePtr owned(reply);
+      if (result >= 0) {
+        return readOwner(owned.get(), what);
+      }
+      if (!error.hasName(SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
+        throwCallFailure(what, result, error);
+      }
+    }
+    BusError error;
+    sd_bus_message* request = nullptr;
+    check(sd_bus_message_new_method_call(bus, &request, kBusService, kBusPath, kBusService,
+                                         "StartServiceByName"),
+          what);
+    MessagePtr start(request);
+    check(sd_bus_message_append(request, "su", busName.c_str(), 0u), what);
+    sd_bus_message* reply = nullptr;
+    const auto usec = static_cast<std::uint64_t>(std::chrono::microseconds(options_.methodTimeout).count());
+    int result = sd_bus_call(bus, request, usec, error.get(), &reply);
+    MessagePtr started(reply);
+    if (result < 0) {
+      throw AutomationError(kUserNotRunning, "nothing owns the bus name '" + busName +
+                                                 "' and the bus cannot start it: " + error.describe(result));
+    }
+    BusError ownerError;
+    reply = nullptr;
+    result = sd_bus_call_method(bus, kBusService, kBusPath, kBusService, "GetNameOwner", ownerError.get(),
+                                &reply, "s", busName.c_str());
+    MessagePtr owned(reply);
+    if (result < 0) {
+      throw AutomationError(kUserNotRunning, "the bus started '" + busName + "' but nothing owns the name: " +
+                                                 ownerError.describe(result));
+    }
+    return readOwner(owned.get(), what);
+  }
+
+  static std::string readOwner(sd_bus_message* reply, const std::string& what) {
+    const char* owner = nullptr;
+    if (sd_bus_message_read(reply, "s", &owner) <= 0) {
+      throwBadReply(what, "the reply is not a string");
+    }
+    return owner;
+  }
+
+  DbusAutomationOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<AutomationApi> createDbusAutomation() {
+  return createDbusAutomation(DbusAutomationOptions{});
+}
+
+std::unique_ptr<AutomationApi> createDbusAutomation(const DbusAutomationOptions& options) {
+  return std::make_unique<DbusAutomation>(options);
+}
+
+}  // namespace orvanta::platform
