@@ -1,0 +1,146 @@
+// The reverse-conversion engine: answers ImmGetConversionListA with the readings that MeCab finds.
+#include "platform/ime/mecab_input_method.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ime/mecab_analyzer.h"
+#include "platform/locale/cp932.h"
+
+namespace orvanta::platform {
+
+namespace {
+
+// Analyses looked at for the candidates: the readings that MeCab ranks lower than this are too
+// unlikely to help a typesetter choose.
+constexpr int kAnalyses = kMaxCandidates;
+
+// IME_CAND_READ: the candidates are readings.
+constexpr std::uint32_t kStyleRead = 1;
+
+// Fixed handle values of the one input method this engine stands for. A Japanese keyboard
+// layout with an IME: high word the IME's device, low word the Japanese language id.
+constexpr KeyboardLayoutHandle kKeyboardLayout = 0xE0010411;
+constexpr WindowHandle kImeWindowTag = 0x494D45;   // "IME"
+constexpr InputContextHandle kContext = 0x494D43;  // "IMC"
+
+bool isIdeograph(char16_t unit) {
+  return (unit >= u'\u3400' && unit <= u'\u4DBF') || (unit >= u'\u4E00' && unit <= u'\u9FFF') ||
+         (unit >= u'\uF900' && unit <= u'\uFAFF') || (unit >= 0xD800 && unit <= 0xDFFF) ||
+         unit == u'\u3005' || unit == u'\u3006' || unit == u'\u30F6';
+}
+
+// The reading of one analysis: its morphemes' readings in a row. A word without a reading reads as
+// itself (letters, digits, symbols), unless it holds a kanji: then the analysis gives no reading,
+// since a reading that skips a kanji would put wrong ruby on it.
+bool readingOf(const std::vector<Morpheme>& analysis, std::u16string& reading) {
+  reading.clear();
+  for (const Morpheme& morpheme : analysis) {
+    if (!morpheme.reading.empty()) {
+      reading += morpheme.reading;
+      continue;
+    }
+    for (char16_t unit : morpheme.surface) {
+      if (isIdeograph(unit)) return false;
+    }
+    reading += morpheme.surface;
+  }
+  return !reading.empty();
+}
+
+void putUint32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+class MecabInputMethod final : public InputMethodApi {
+ public:
+  explicit MecabInputMethod(MecabAnalyzer& analyzer) : analyzer_(analyzer) {}
+
+  std::uint32_t currentThreadId() override {
+    const auto id = static_cast<std::uint32_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    return id == 0 ? 1 : id;
+  }
+
+  KeyboardLayoutHandle GetKeyboardLayout(std::uint32_t) override { return kKeyboardLayout; }
+
+  // Every window of the program shares the one input method.
+  WindowHandle ImmGetDefaultIMEWnd(WindowHandle window) override { return window == 0 ? 0 : kImeWindowTag; }
+
+  InputContextHandle ImmGetContext(WindowHandle imeWindow) override { return imeWindow == 0 ? 0 : kContext; }
+
+  bool ImmReleaseContext(WindowHandle imeWindow, InputContextHandle context) override {
+    return imeWindow != 0 && context == kContext;
+  }
+
+  void RtlMoveMemory(void* destination, const void* source, std::size_t length) override {
+    if (length != 0) std::memmove(destination, source, length);
+  }
+
+  std::uint32_t ImmGetConversionListA(KeyboardLayoutHandle, InputContextHandle context, const char* source,
+                                      std::uint8_t* destination, std::uint32_t length,
+                                      std::uint32_t flag) override {
+    if (flag != GCL_REVERSECONVERSION || context != kContext || source == nullptr) return 0;
+    // A size query and its fetch come in pairs for the same text: the fetch takes the list that
+    // the query built, and nothing outlives the pair.
+    const std::string_view text(source);
+    if (!memoValid_ || text != memoSource_) {
+      buildList(text);
+      memoSource_.assign(text);
+      memoValid_ = true;
+    }
+    const auto size = static_cast<std::uint32_t>(list_.size());
+    if (length == 0) return size;
+    memoValid_ = false;
+    if (destination == nullptr || length < size) return 0;  // the list does not fit: nothing written
+    std::memcpy(destination, list_.data(), size);
+    return size;
+  }
+
+ private:
+  // Builds the CANDIDATELIST of `source` (CP932) in list_; an empty list_ when there is no reading.
+  void buildList(std::string_view source) {
+    list_.clear();
+    candidates_.clear();
+    const std::u16string text = fromCp932(source);
+    for (const auto& analysis : analyzer_.parseNBest(text, kAnalyses)) {
+      if (!readingOf(analysis, reading_)) continue;
+      bool seen = false;
+      for (const auto& candidate : candidates_) seen = seen || candidate == reading_;
+      if (!seen) candidates_.push_back(reading_);
+      if (static_cast<int>(candidates_.size()) == kMaxCandidates) break;
+    }
+    if (candidates_.empty()) return;
+
+    const auto count = static_cast<std::uint32_t>(candidates_.size());
+    list_.assign(kCandidateListHeaderBytes + 4 * count, '\0');
+    for (std::uint32_t i = 0; i < count; ++i) {
+      putUint32(list_, kCandidateListHeaderBytes + 4 * i, static_cast<std::uint32_t>(list_.size()));
+      list_ += toCp932(candidates_[i]);
+      list_.push_back('\0');
+    }
+    putUint32(list_, 0, static_cast<std::uint32_t>(list_.size()));  // dwSize
+    putUint32(list_, 4, kStyleRead);                                // dwStyle
+    putUint32(list_, 8, count);                                     // dwCount
+    putUint32(list_, 12, 0);                                        // dwSelection
+    putUint32(list_, 16, 0);                                        // dwPageStart
+    putUint32(list_, 20, count);                                    // dwPageSize
+  }
+
+  MecabAnalyzer& analyzer_;
+  std::string list_;
+  std::string memoSource_;
+  bool memoValid_ = false;
+  std::vector<std::u16string> candidates_;
+  std::u16string reading_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputMethodApi> createMecabInputMethod() {
+  return std::make_unique<MecabInputMethod>(MecabAnalyzer::shared());
+}
+
+}  // namespace orvanta::platform

@@ -1,0 +1,18 @@
+// The reverse-conversion engine that stands for the Japanese input method on Linux: MeCab with
+// IPAdic proposes the readings of a text as a CANDIDATELIST.
+#pragma once
+
+#include <memory>
+
+#include "platform/ime/input_method_api.h"
+
+namespace orvanta::platform {
+
+// The real engine. Its candidates are the distinct readings (full-width katakana) of the best
+// analyses of the source text, best first, at most kMaxCandidates. Throws InputMethodError when
+// the dictionary is missing or cannot load. The MeCab model loads once per process and is shared.
+std::unique_ptr<InputMethodApi> createMecabInputMethod();
+
+inline constexpr int kMaxCandidates = 8;
+
+}  // namespace orvanta::platform

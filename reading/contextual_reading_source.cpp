@@ -1,0 +1,258 @@
+// The contextual reading source: one analysis of the whole text, each morpheme's reading split over
+// its surface kana by kana, and the scanner's requests answered from it in text order.
+#include "reading/contextual_reading_source.h"
+
+#include "engine/char_class.h"
+#include "platform/ime/mecab_analyzer.h"
+#include "platform/locale/kana.h"
+
+namespace orvanta::reading {
+namespace {
+
+constexpr char16_t kRepeatMark = u'々';
+
+// The analyses tried for one word: a word with more ways of splitting than this is left to the
+// fallback rather than searched further.
+constexpr std::size_t kMaxSolutions = 64;
+
+enum class TokenKind {
+  Free,    // a kanji run or another non-kana character: reads as one or more kana
+  Repeat,  // 々: repeats the reading before it, often voiced (人々 ひとびと)
+  Kana,    // a kana: reads as itself; 〆 reads as しめ
+  Ke,      // ヶ and its kin: か, が, け or こ (関ヶ原, 一ヶ月, 三ヶ日)
+};
+
+struct Token {
+  std::size_t start;
+  std::size_t length;
+  TokenKind kind;
+};
+
+bool isKanji(char16_t unit) { return engine::classOf(unit) == engine::CharClass::Kanji; }
+
+bool isKanaUnit(char16_t unit) {
+  return (unit >= u'\u3041' && unit <= u'\u3096') || (unit >= u'\u30A1' && unit <= u'\u30FA') ||
+         unit == u'ー' || unit == u'ゝ' || unit == u'ゞ' || unit == u'ヽ' || unit == u'ヾ';
+}
+
+bool isKeMark(char16_t unit) { return unit == u'ヶ' || unit == u'ヵ' || unit == u'ケ' || unit == u'カ'; }
+
+std::u16string hiraganaOf(std::u16string_view text) {
+  return platform::toHiragana(platform::toFullWidth(text));
+}
+
+std::vector<Token> tokensOf(std::u16string_view surface) {
+  std::vector<Token> tokens;
+  for (std::size_t i = 0; i < surface.size();) {
+    const char16_t unit = surface[i];
+    if (isKanji(unit)) {
+      std::size_t end = i + 1;
+      while (end < surface.size() && isKanji(surface[end])) ++end;
+      tokens.push_back({i, end - i, TokenKind::Free});
+      i = end;
+      continue;
+    }
+    TokenKind kind = TokenKind::Free;
+    if (unit == kRepeatMark) {
+      kind = TokenKind::Repeat;
+    } else if (isKeMark(unit) && i > 0 && i + 1 < surface.size() && isKanji(surface[i - 1]) &&
+               isKanji(surface[i + 1])) {
+      kind = TokenKind::Ke;
+    } else if (isKanaUnit(unit) || unit == u'〆') {
+      kind = TokenKind::Kana;
+    }
+    tokens.push_back({i, 1, kind});
+    ++i;
+  }
+  return tokens;
+}
+
+// A kana without its voicing mark: が → か, ぱ → は; others unchanged.
+char16_t unvoiced(char16_t kana) {
+  if (kana >= u'が' && kana <= u'ど' && (kana - u'が') % 2 == 0) return static_cast<char16_t>(kana - 1);
+  if (kana >= u'ば' && kana <= u'ぽ') return static_cast<char16_t>(u'は' + ((kana - u'は') / 3) * 3);
+  if (kana == u'ゔ') return u'う';
+  return kana;
+}
+
+bool sameUpToVoicing(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  return unvoiced(a.front()) == unvoiced(b.front()) && a.substr(1) == b.substr(1);
+}
+
+class Aligner {
+ public:
+  Aligner(std::u16string_view surface, std::u16string_view reading)
+      : surface_(surface), reading_(reading), tokens_(tokensOf(surface)) {}
+
+  std::optional<std::vector<AlignedPiece>> best() {
+    if (tokens_.empty()) return std::nullopt;
+    lengths_.assign(tokens_.size(), 0);
+    search(0, 0);
+    if (solutions_.empty()) return std::nullopt;
+    // The first solution gives each free piece as little as it can; a solution in which every 々
+    // repeats the reading before it is preferred, since that is what the mark means.
+    const auto score = [this](const std::vector<std::size_t>& lengths) {
+      int value = 0;
+      std::size_t at = 0;
+      for (std::size_t t = 0; t < tokens_.size(); ++t) {
+        if (tokens_[t].kind == TokenKind::Repeat && t > 0 && tokens_[t - 1].kind == TokenKind::Free) {
+          const std::u16string_view before = reading_.substr(at - lengths[t - 1], lengths[t - 1]);
+          if (sameUpToVoicing(before, reading_.substr(at, lengths[t]))) ++value;
+        }
+        at += lengths[t];
+      }
+      return value;
+    };
+    const std::vector<std::size_t>* chosen = &solutions_.front();
+    int chosenScore = score(*chosen);
+    for (const auto& solution : solutions_) {
+      const int value = score(solution);
+      if (value > chosenScore) {
+        chosen = &solution;
+        chosenScore = value;
+      }
+    }
+    std::vector<AlignedPiece> pieces;
+    std::size_t at = 0;
+    for (std::size_t t = 0; t < tokens_.size(); ++t) {
+      pieces.push_back(
+          {tokens_[t].start, tokens_[t].length, std::u16string(reading_.substr(at, (*chosen)[t]))});
+      at += (*chosen)[t];
+    }
+    return pieces;
+  }
+
+ private:
+  void search(std::size_t token, std::size_t at) {
+    if (solutions_.size() >= kMaxSolutions) return;
+    if (token == tokens_.size()) {
+      if (at == reading_.size()) solutions_.push_back(lengths_);
+      return;
+    }
+    const Token& current = tokens_[token];
+    const std::size_t left = reading_.size() - at;
+    switch (current.kind) {
+      case TokenKind::Kana: {
+        const std::u16string expected = surface_[current.start] == u'〆'
+                                            ? std::u16string(u"しめ")
+                                            : hiraganaOf(surface_.substr(current.start, 1));
+        if (reading_.substr(at, expected.size()) != expected) return;
+        lengths_[token] = expected.size();
+        search(token + 1, at + expected.size());
+        return;
+      }
+      case TokenKind::Ke: {
+        if (left == 0) return;
+        const char16_t kana = reading_[at];
+        if (kana != u'か' && kana != u'が' && kana != u'け' && kana != u'こ') return;
+        lengths_[token] = 1;
+        search(token + 1, at + 1);
+        return;
+      }
+      case TokenKind::Free:
+      case TokenKind::Repeat: {
+        // The kana still needed by the tokens after this one bound how much this one may take.
+        const std::size_t needed = tokens_.size() - token - 1;
+        for (std::size_t length = 1; length + needed <= left; ++length) {
+          lengths_[token] = length;
+          search(token + 1, at + length);
+        }
+        return;
+      }
+    }
+  }
+
+  std::u16string_view surface_;
+  std::u16string_view reading_;
+  std::vector<Token> tokens_;
+  std::vector<std::size_t> lengths_;
+  std::vector<std::vector<std::size_t>> solutions_;
+};
+
+// The reading of a text on its own, as the per-run lookup finds it: the best analysis of just
+// this text. A word that the dictionary does not know is read character by character, which is
+// closer to the truth than no ruby at all.
+std::u16string readingAlone(std::u16string_view text) {
+  platform::MecabAnalyzer& analyzer = platform::MecabAnalyzer::shared();
+  std::u16string reading;
+  for (const platform::Morpheme& morpheme : analyzer.parse(text)) {
+    if (!morpheme.reading.empty()) {
+      reading += morpheme.reading;
+      continue;
+    }
+    for (char16_t unit : morpheme.surface) {
+      if (!isKanji(unit)) {
+        reading.push_back(unit);
+        continue;
+      }
+      const auto single = analyzer.parse(std::u16string_view(&unit, 1));
+      if (single.size() == 1 && !single.front().reading.empty()) reading += single.front().reading;
+    }
+  }
+  return hiraganaOf(reading);
+}
+
+}  // namespace
+
+std::optional<std::vector<AlignedPiece>> alignReading(std::u16string_view surface,
+                                                      std::u16string_view reading) {
+  const std::u16string kana = hiraganaOf(reading);
+  if (kana.empty()) return std::nullopt;
+  return Aligner(surface, kana).best();
+}
+
+ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText)
+    : text_(wholeText), pieceAt_(wholeText.size()) {
+  std::size_t at = 0;
+  for (const platform::Morpheme& morpheme : platform::MecabAnalyzer::shared().parse(text_)) {
+    if (morpheme.surface.empty()) continue;
+    // MeCab leaves out the spaces between words, so each surface is found from where the one
+    // before it ended.
+    const std::size_t found = text_.find(morpheme.surface, at);
+    if (found == std::u16string::npos) continue;
+    at = found + morpheme.surface.size();
+    const auto pieces = alignReading(morpheme.surface, morpheme.reading);
+    if (!pieces) continue;
+    for (const AlignedPiece& piece : *pieces) {
+      pieceAt_[found + piece.start] = AlignedPiece{found + piece.start, piece.length, piece.reading};
+    }
+  }
+}
+
+std::optional<std::u16string> ContextualReadingSource::runReading(std::size_t start,
+                                                                  std::size_t length) const {
+  std::u16string reading;
+  for (std::size_t at = start; at < start + length;) {
+    const auto& piece = pieceAt_[at];
+    if (!piece || piece->length == 0 || at + piece->length > start + length) return std::nullopt;
+    reading += piece->reading;
+    at += piece->length;
+  }
+  return reading;
+}
+
+std::u16string ContextualReadingSource::reading(std::u16string_view text) {
+  std::size_t kanjiCount = 0;
+  while (kanjiCount < text.size() && isKanji(text[kanjiCount])) ++kanjiCount;
+  if (kanjiCount == 0) return readingAlone(text);
+
+  // The scanner asks for the runs in text order, so the next request starts at the next kanji run
+  // that holds it.
+  const std::u16string_view whole(text_);
+  std::size_t found = whole.find(text, cursor_);
+  while (found != std::u16string_view::npos && found > 0 && isKanji(whole[found - 1])) {
+    found = whole.find(text, found + 1);
+  }
+  if (found == std::u16string_view::npos) return readingAlone(text);
+  cursor_ = found + kanjiCount;
+
+  // A request that ends inside a longer run does not come from scanning this text.
+  const std::size_t runEnd = found + kanjiCount;
+  if (runEnd < whole.size() && isKanji(whole[runEnd])) return readingAlone(text);
+  const auto reading = runReading(found, kanjiCount);
+  if (!reading || reading->empty()) return readingAlone(text);
+  return *reading + std::u16string(text.substr(kanjiCount));
+}
+
+}  // namespace orvanta::reading

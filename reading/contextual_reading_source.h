@@ -1,0 +1,57 @@
+// The reading source of --contextual: the whole text is analysed once, and each kanji run gets the
+// reading it has in its sentence (今日 as こんにち in 今日の社会, 鳥 as どり in 渡り鳥), while the
+// scanner, its calls and its output stay exactly as they are.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/reading_source.h"
+
+namespace orvanta::platform {
+struct Morpheme;
+}
+
+namespace orvanta::reading {
+
+// One piece of a word's reading: the characters [start, start + length) of the word's surface read
+// as `reading` (hiragana).
+struct AlignedPiece {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  std::u16string reading;
+};
+
+// Splits the reading of a word over its surface kana by kana: 食べ物/たべもの gives 食:た, べ:べ,
+// 物:もの; 関ヶ原/せきがはら gives 関:せき, ヶ:が, 原:はら; 人々/ひとびと gives 人:ひと, 々:びと.
+// Each kanji run, each 々 and each character that is neither kana nor kanji is one piece; each
+// kana is a piece of its own that must match the reading. Nothing when the reading does not fit
+// the surface.
+std::optional<std::vector<AlignedPiece>> alignReading(std::u16string_view surface,
+                                                      std::u16string_view reading);
+
+class ContextualReadingSource final : public engine::ReadingSource {
+ public:
+  // Analyses `wholeText` once; the requests that follow must come from scanning this text.
+  explicit ContextualReadingSource(std::u16string_view wholeText);
+
+  // `text` is the next kanji run of the whole text, with its okurigana: the result is the reading
+  // of the run in its sentence followed by the okurigana as written, so that the scanner's cut by
+  // count leaves exactly the run's reading.
+  std::u16string reading(std::u16string_view text) override;
+
+ private:
+  // The reading of the kanji run starting at `start`, or nothing when the analysis does not cover
+  // it kana by kana.
+  std::optional<std::u16string> runReading(std::size_t start, std::size_t length) const;
+
+  std::u16string text_;
+  // The pieces of the analysis by the position of their first character in the text.
+  std::vector<std::optional<AlignedPiece>> pieceAt_;
+  std::size_t cursor_ = 0;
+};
+
+}  // namespace orvanta::reading
