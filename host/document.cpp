@@ -1,0 +1,263 @@
+// The host's document: text, per-character ruby, and its JSON and HTML forms.
+#include "host/document.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/locale/utf.h"
+
+namespace orvanta::host {
+namespace {
+
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void appendUnicodeEscape(std::string& out, char16_t unit) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(unit));
+  out.append(escape);
+}
+
+// Appends the UTF-8 of text[i] (and of its low half when it starts a pair); returns the units used.
+// A lone surrogate half is handed to `lone`.
+template <typename Lone>
+std::size_t appendUtf8Unit(std::string& out, std::u16string_view text, std::size_t i, Lone lone) {
+  if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+    out += platform::utf16ToUtf8(text.substr(i, 2));
+    return 2;
+  }
+  if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
+    lone(text[i]);
+    return 1;
+  }
+  out += platform::utf16ToUtf8(text.substr(i, 1));
+  return 1;
+}
+
+void appendHtmlEscaped(std::string& out, std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    switch (text[i]) {
+      case u'&':
+        out += "&amp;";
+        ++i;
+        continue;
+      case u'<':
+        out += "&lt;";
+        ++i;
+        continue;
+      case u'>':
+        out += "&gt;";
+        ++i;
+        continue;
+      case u'"':
+        out += "&quot;";
+        ++i;
+        continue;
+      case u'\'':
+        out += "&#39;";
+        ++i;
+        continue;
+      case u'\n':
+        out += "<br>";
+        ++i;
+        continue;
+      default:
+        break;
+    }
+    i += appendUtf8Unit(out, text, i, [&out](char16_t) { out += "\xEF\xBF\xBD"; });
+  }
+}
+
+bool isRubySpace(char16_t unit) { return unit == u' ' || unit == u'\u3000'; }
+
+std::vector<std::u16string_view> splitAtSpaces(std::u16string_view reading) {
+  std::vector<std::u16string_view> parts;
+  std::size_t i = 0;
+  while (i < reading.size()) {
+    while (i < reading.size() && isRubySpace(reading[i])) ++i;
+    const std::size_t start = i;
+    while (i < reading.size() && !isRubySpace(reading[i])) ++i;
+    if (i > start) parts.push_back(reading.substr(start, i - start));
+  }
+  return parts;
+}
+
+// The base text split into characters (a surrogate pair is one character).
+std::vector<std::u16string_view> splitCharacters(std::u16string_view base) {
+  std::vector<std::u16string_view> characters;
+  for (std::size_t i = 0; i < base.size();) {
+    const std::size_t length =
+        isHighSurrogate(base[i]) && i + 1 < base.size() && isLowSurrogate(base[i + 1]) ? 2 : 1;
+    characters.push_back(base.substr(i, length));
+    i += length;
+  }
+  return characters;
+}
+
+void appendRuby(std::string& out, std::u16string_view base, const RubyAttributes& ruby) {
+  if (!ruby.flag || ruby.string.empty()) {
+    appendHtmlEscaped(out, base);
+    return;
+  }
+  out += "<ruby>";
+  const auto parts = splitAtSpaces(ruby.string);
+  const auto characters = splitCharacters(base);
+  if (ruby.type == kRubyTypeMono && parts.size() == characters.size()) {
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+      appendHtmlEscaped(out, characters[i]);
+      out += "<rt>";
+      appendHtmlEscaped(out, parts[i]);
+      out += "</rt>";
+    }
+  } else {
+    appendHtmlEscaped(out, base);
+    out += "<rt>";
+    appendHtmlEscaped(out, ruby.string);
+    out += "</rt>";
+  }
+  out += "</ruby>";
+}
+
+}  // namespace
+
+Document::Document(std::u16string text) {
+  content_.ruby.resize(text.size());
+  content_.text = std::move(text);
+}
+
+Document::Document(StyledText content) : content_(std::move(content)) {
+  if (content_.ruby.size() != content_.text.size()) {
+    throw std::invalid_argument("a styled text needs one ruby attribute per character");
+  }
+}
+
+bool Document::containsRange(std::size_t start, std::size_t length) const {
+  return start <= size() && length <= size() - start;
+}
+
+std::u16string Document::textOf(std::size_t start, std::size_t length) const {
+  if (!containsRange(start, length)) throw std::out_of_range("text range outside the document");
+  return content_.text.substr(start, length);
+}
+
+void Document::replace(std::size_t start, std::size_t length, const StyledText& with) {
+  if (!containsRange(start, length)) throw std::out_of_range("text range outside the document");
+  if (with.ruby.size() != with.text.size()) {
+    throw std::invalid_argument("a styled text needs one ruby attribute per character");
+  }
+  content_.text.replace(start, length, with.text);
+  const auto first = content_.ruby.begin() + static_cast<std::ptrdiff_t>(start);
+  content_.ruby.erase(first, first + static_cast<std::ptrdiff_t>(length));
+  content_.ruby.insert(content_.ruby.begin() + static_cast<std::ptrdiff_t>(start), with.ruby.begin(),
+                       with.ruby.end());
+}
+
+template <typename Change>
+void Document::changeRange(std::size_t start, std::size_t length, Change change) {
+  if (!containsRange(start, length)) throw std::out_of_range("text range outside the document");
+  for (std::size_t i = start; i < start + length; ++i) change(content_.ruby[i]);
+}
+
+void Document::setRubyFlag(std::size_t start, std::size_t length, bool flag) {
+  changeRange(start, length, [flag](RubyAttributes& ruby) { ruby.flag = flag; });
+}
+
+void Document::setRubyType(std::size_t start, std::size_t length, std::int32_t type) {
+  if (!isRubyType(type)) throw std::invalid_argument("not a ruby type");
+  changeRange(start, length, [type](RubyAttributes& ruby) { ruby.type = type; });
+}
+
+void Document::setRubyString(std::size_t start, std::size_t length, std::u16string_view string) {
+  changeRange(start, length, [string](RubyAttributes& ruby) { ruby.string = string; });
+}
+
+std::vector<RubyRun> Document::rubyRuns() const {
+  std::vector<RubyRun> runs;
+  const auto& ruby = content_.ruby;
+  for (std::size_t i = 0; i < ruby.size();) {
+    std::size_t end = i + 1;
+    while (end < ruby.size() && ruby[end] == ruby[i]) ++end;
+    if (ruby[i].flag) runs.push_back({i, end - i, ruby[i].type, ruby[i].string});
+    i = end;
+  }
+  return runs;
+}
+
+std::string jsonString(std::u16string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const char16_t unit = text[i];
+    if (unit == u'"' || unit == u'\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(unit));
+      ++i;
+    } else if (unit < 0x20) {
+      switch (unit) {
+        case u'\b':
+          out += "\\b";
+          break;
+        case u'\f':
+          out += "\\f";
+          break;
+        case u'\n':
+          out += "\\n";
+          break;
+        case u'\r':
+          out += "\\r";
+          break;
+        case u'\t':
+          out += "\\t";
+          break;
+        default:
+          appendUnicodeEscape(out, unit);
+      }
+      ++i;
+    } else {
+      i += appendUtf8Unit(out, text, i, [&out](char16_t lone) { appendUnicodeEscape(out, lone); });
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string documentJson(const Document& document) {
+  std::string out = "{\"text\": " + jsonString(document.text()) + ", \"ruby\": [";
+  bool first = true;
+  for (const RubyRun& run : document.rubyRuns()) {
+    if (!first) out += ", ";
+    first = false;
+    out += "{\"start\": " + std::to_string(run.start) + ", \"length\": " + std::to_string(run.length) +
+           ", \"type\": \"" + (run.type == kRubyTypeMono ? "mono" : "group") +
+           "\", \"string\": " + jsonString(run.string) + "}";
+  }
+  out += "]}";
+  return out;
+}
+
+std::string exportHtml(const Document& document) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head><meta "
+      "charset=\"utf-8\"><title>orvanta-host</title></head>\n"
+      "<body>\n";
+  const std::u16string& text = document.text();
+  std::size_t paragraphStart = 0;
+  while (paragraphStart < text.size() || paragraphStart == 0) {
+    std::size_t paragraphEnd = text.find(u'\r', paragraphStart);
+    if (paragraphEnd == std::u16string::npos) paragraphEnd = text.size();
+    out += "<p>";
+    for (std::size_t i = paragraphStart; i < paragraphEnd;) {
+      std::size_t end = i + 1;
+      while (end < paragraphEnd && document.rubyAt(end) == document.rubyAt(i)) ++end;
+      appendRuby(out, std::u16string_view(text).substr(i, end - i), document.rubyAt(i));
+      i = end;
+    }
+    out += "</p>\n";
+    if (paragraphEnd == text.size()) break;
+    paragraphStart = paragraphEnd + 1;
+  }
+  out += "</body>\n</html>\n";
+  return out;
+}
+
+}  // namespace orvanta::host

@@ -1,0 +1,84 @@
+// A document of the stand-in layout host: UTF-16 text whose every character carries the ruby
+// attributes that the layout application keeps per character (flag, type, ruby string).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta::host {
+
+// The values of the layout application's RubyType property.
+inline constexpr std::int32_t kRubyTypeGroup = 1249011570;  // 'Jrgr', group ruby
+inline constexpr std::int32_t kRubyTypeMono = 1249013859;   // 'Jrpc', per-character ruby
+
+inline bool isRubyType(std::int32_t value) { return value == kRubyTypeGroup || value == kRubyTypeMono; }
+
+struct RubyAttributes {
+  bool flag = false;
+  std::int32_t type = kRubyTypeGroup;
+  std::u16string string;
+  bool operator==(const RubyAttributes&) const = default;
+};
+
+// Text with one RubyAttributes per UTF-16 unit (ruby.size() == text.size()).
+struct StyledText {
+  std::u16string text;
+  std::vector<RubyAttributes> ruby;
+};
+
+// A maximal run of characters whose ruby is on and whose attributes are equal.
+struct RubyRun {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  std::int32_t type = kRubyTypeGroup;
+  std::u16string string;
+  bool operator==(const RubyRun&) const = default;
+};
+
+class Document {
+ public:
+  Document() = default;
+  explicit Document(std::u16string text);
+  explicit Document(StyledText content);
+
+  const std::u16string& text() const { return content_.text; }
+  std::size_t size() const { return content_.text.size(); }
+  const RubyAttributes& rubyAt(std::size_t index) const { return content_.ruby.at(index); }
+  const StyledText& content() const { return content_; }
+
+  // True when [start, start + length) lies inside the text.
+  bool containsRange(std::size_t start, std::size_t length) const;
+  // The callers check the range with containsRange first; these throw std::out_of_range otherwise.
+  std::u16string textOf(std::size_t start, std::size_t length) const;
+  void replace(std::size_t start, std::size_t length, const StyledText& with);
+  void setRubyFlag(std::size_t start, std::size_t length, bool flag);
+  void setRubyType(std::size_t start, std::size_t length, std::int32_t type);
+  void setRubyString(std::size_t start, std::size_t length, std::u16string_view string);
+
+  std::vector<RubyRun> rubyRuns() const;
+
+ private:
+  template <typename Change>
+  void changeRange(std::size_t start, std::size_t length, Change change);
+
+  StyledText content_;
+};
+
+// {"text": ..., "ruby": [{"start": .., "length": .., "type": "group"|"mono", "string": ..}, ...]}
+// in UTF-8, offsets in UTF-16 units, runs from rubyRuns().
+std::string documentJson(const Document& document);
+
+// A standalone HTML page of the document. Paragraphs end at CR. A run of group ruby becomes one
+// <ruby>base<rt>reading</rt></ruby>. Per-character ruby is set the way the layout application
+// sets it: when the reading, split at spaces (U+0020 or U+3000), has one part per base character,
+// each character gets its own part (<ruby>漢<rt>かん</rt>字<rt>じ</rt></ruby>); otherwise the whole
+// reading stands over the run. Ruby that is on with an empty string shows nothing.
+std::string exportHtml(const Document& document);
+
+// The JSON string literal (with quotes) of a UTF-16 text; a lone surrogate half is kept as \uXXXX.
+std::string jsonString(std::u16string_view text);
+
+}  // namespace orvanta::host

@@ -1,0 +1,166 @@
+// The stand-in layout application's documents and selection.
+#include "host/layout_host.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include "host/tagged_text_import.h"
+#include "platform/locale/utf.h"
+
+namespace orvanta::host {
+namespace {
+
+[[noreturn]] void badRequest(const std::string& userMessage, const std::string& detail) {
+  throw HostError(HostError::Reason::BadRequest, userMessage, detail);
+}
+
+[[noreturn]] void failed(const std::string& userMessage, const std::string& detail) {
+  throw HostError(HostError::Reason::Failed, userMessage, detail);
+}
+
+std::string readFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    failed("ファイル「" + path + "」を読み込めませんでした。", path + ": it is a directory");
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) failed("ファイル「" + path + "」を読み込めませんでした。", path + ": " + std::strerror(errno));
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  if (file.bad()) failed("ファイル「" + path + "」を読み込めませんでした。", path + ": read error");
+  return contents.str();
+}
+
+// Plain text as the layout application opens it: every line end is a paragraph end (CR).
+std::u16string paragraphsOf(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+    out.push_back(text[i] == u'\n' ? u'\r' : text[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+int LayoutHost::addDocument(Document document) {
+  documents_.push_back({nextId_++, std::move(document)});
+  active_ = documents_.size() - 1;
+  selection_ = NoSelection{};
+  return static_cast<int>(documents_.size());
+}
+
+int LayoutHost::openText(std::u16string text) { return addDocument(Document(paragraphsOf(text))); }
+
+int LayoutHost::openFile(const std::string& path) {
+  const std::string bytes = readFile(path);
+  if (looksLikeTaggedText(bytes)) return addDocument(Document(importTaggedText(bytes, path)));
+  platform::Utf8DecodeResult decoded = platform::utf8ToUtf16(bytes);
+  if (decoded.errorOffset) {
+    failed("ファイル「" + path + "」は UTF-8 のテキストではありません。",
+           path + ": byte offset " + std::to_string(*decoded.errorOffset) + ": invalid UTF-8");
+  }
+  return addDocument(Document(paragraphsOf(decoded.text)));
+}
+
+void LayoutHost::closeAll() {
+  documents_.clear();
+  active_ = 0;
+  selection_ = NoSelection{};
+}
+
+const Document& LayoutHost::activeDocument() const {
+  if (documents_.empty()) badRequest("開いているドキュメントがありません。", "no document is open");
+  return documents_[active_].document;
+}
+
+void LayoutHost::selectText(std::int64_t start, std::int64_t length) {
+  const Document& document = activeDocument();
+  const auto size = static_cast<std::int64_t>(document.size());
+  if (start < 0 || length < 0 || start > size || length > size - start) {
+    badRequest("選択する範囲がドキュメントの外にあります。",
+               "range start " + std::to_string(start) + ", length " + std::to_string(length) +
+                   " is outside the active document of " + std::to_string(size) + " characters");
+  }
+  selection_ =
+      TextRange{documents_[active_].id, static_cast<std::size_t>(start), static_cast<std::size_t>(length)};
+}
+
+void LayoutHost::selectObject(std::u16string typeName) {
+  activeDocument();
+  if (typeName.empty()) badRequest("オブジェクトの種類が空です。", "the type name of the object is empty");
+  selection_ = SelectedObject{documents_[active_].id, std::move(typeName)};
+}
+
+void LayoutHost::clearSelection() { selection_ = NoSelection{}; }
+
+bool LayoutHost::isOpen(std::uint64_t documentId) const {
+  for (const OpenDocument& open : documents_) {
+    if (open.id == documentId) return true;
+  }
+  return false;
+}
+
+const LayoutHost::OpenDocument& LayoutHost::documentOf(const TextRange& range) const {
+  for (const OpenDocument& open : documents_) {
+    if (open.id != range.documentId) continue;
+    if (!open.document.containsRange(range.start, range.length)) {
+      failed("選択したテキストはもうありません。", "the text range (start " + std::to_string(range.start) +
+                                                       ", length " + std::to_string(range.length) +
+                                                       ") is no longer inside its document");
+    }
+    return open;
+  }
+  failed("選択したテキストのドキュメントは閉じられています。",
+         "the document of this text (id " + std::to_string(range.documentId) + ") has been closed");
+}
+
+LayoutHost::OpenDocument& LayoutHost::documentOf(const TextRange& range) {
+  return const_cast<OpenDocument&>(std::as_const(*this).documentOf(range));
+}
+
+std::u16string LayoutHost::textContents(const TextRange& range) const {
+  return documentOf(range).document.textOf(range.start, range.length);
+}
+
+RubyAttributes LayoutHost::rubyOf(const TextRange& range) const {
+  const Document& document = documentOf(range).document;
+  if (range.length == 0) return {};
+  return document.rubyAt(range.start);
+}
+
+void LayoutHost::setRubyFlag(const TextRange& range, bool flag) {
+  documentOf(range).document.setRubyFlag(range.start, range.length, flag);
+}
+
+void LayoutHost::setRubyType(const TextRange& range, std::int32_t type) {
+  Document& document = documentOf(range).document;
+  if (!isRubyType(type)) {
+    badRequest("ルビの種類の値が正しくありません。", "RubyType " + std::to_string(type) + " is neither " +
+                                                         std::to_string(kRubyTypeGroup) + " (group) nor " +
+                                                         std::to_string(kRubyTypeMono) + " (per character)");
+  }
+  document.setRubyType(range.start, range.length, type);
+}
+
+void LayoutHost::setRubyString(const TextRange& range, std::u16string_view string) {
+  documentOf(range).document.setRubyString(range.start, range.length, string);
+}
+
+void LayoutHost::place(const TextRange& range, const std::string& path) {
+  OpenDocument& open = documentOf(range);
+  const std::string bytes = readFile(path);
+  const StyledText placed = importTaggedText(bytes, path);
+  open.document.replace(range.start, range.length, placed);
+  if (!documents_.empty() && documents_[active_].id == open.id) {
+    selection_ = TextRange{open.id, range.start, placed.text.size()};
+  }
+}
+
+}  // namespace orvanta::host

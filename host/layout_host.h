@@ -1,0 +1,104 @@
+// The stand-in layout application itself, without any transport: its open documents, the active
+// document, the selection, and the operations that the automation objects and the control
+// interface perform on them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/document.h"
+#include "platform/error.h"
+
+namespace orvanta::host {
+
+class HostError : public Error {
+ public:
+  enum class Reason {
+    BadRequest,  // a malformed or out-of-range request; nothing was changed
+    Failed,      // a request that could not be carried out (a file, a closed document); nothing changed
+  };
+  HostError(Reason reason, std::string userMessage, std::string detail)
+      : Error(std::move(userMessage), std::move(detail)), reason_(reason) {}
+  Reason reason() const noexcept { return reason_; }
+
+ private:
+  Reason reason_;
+};
+
+// A range of text in one document. A range of length 0 is an insertion point.
+struct TextRange {
+  std::uint64_t documentId = 0;
+  std::size_t start = 0;
+  std::size_t length = 0;
+  bool operator==(const TextRange&) const = default;
+};
+
+// A selected object that is not text (a frame, a graphic, ...), known only by its type name.
+struct SelectedObject {
+  std::uint64_t documentId = 0;
+  std::u16string typeName;
+  bool operator==(const SelectedObject&) const = default;
+};
+
+struct NoSelection {
+  bool operator==(const NoSelection&) const = default;
+};
+
+using Selection = std::variant<NoSelection, TextRange, SelectedObject>;
+
+class LayoutHost {
+ public:
+  // Opens a document that becomes the active one, with nothing selected; returns its 1-based
+  // index in the documents collection.
+  int openText(std::u16string text);
+  // Opens a file: tagged text when it starts with an encoding tag, otherwise UTF-8 text. Line ends
+  // become CR, the paragraph end. Throws HostError (Failed) or TaggedTextError; nothing changes then.
+  int openFile(const std::string& path);
+  void closeAll();
+  // Selects [start, start + length) of the active document (UTF-16 units; length 0 is an insertion
+  // point). Throws HostError (BadRequest) without a document or outside the text.
+  void selectText(std::int64_t start, std::int64_t length);
+  // Selects a non-text object of the given (non-empty) type name in the active document.
+  void selectObject(std::u16string typeName);
+  void clearSelection();
+
+  std::size_t documentCount() const { return documents_.size(); }
+  // The active document; throws HostError (BadRequest) when no document is open.
+  const Document& activeDocument() const;
+  const Selection& selection() const { return selection_; }
+  std::size_t selectionCount() const { return std::holds_alternative<NoSelection>(selection_) ? 0 : 1; }
+  bool isOpen(std::uint64_t documentId) const;
+
+  // The operations on a text object. They throw HostError (Failed) when its document has been
+  // closed or the range no longer lies inside the text.
+  std::u16string textContents(const TextRange& range) const;
+  // The ruby attributes of the range's first character (the defaults for an insertion point).
+  RubyAttributes rubyOf(const TextRange& range) const;
+  void setRubyFlag(const TextRange& range, bool flag);
+  // Throws HostError (BadRequest) for a value that is not a ruby type.
+  void setRubyType(const TextRange& range, std::int32_t type);
+  void setRubyString(const TextRange& range, std::u16string_view string);
+  // Imports the tagged-text file at `path` (UTF-8) and replaces the range with it, ruby and all;
+  // when the range is in the active document the selection then covers the placed text. A file
+  // that cannot be read or parsed throws (HostError Failed, TaggedTextError) and changes nothing.
+  void place(const TextRange& range, const std::string& path);
+
+ private:
+  struct OpenDocument {
+    std::uint64_t id;
+    Document document;
+  };
+  int addDocument(Document document);
+  OpenDocument& documentOf(const TextRange& range);
+  const OpenDocument& documentOf(const TextRange& range) const;
+
+  std::vector<OpenDocument> documents_;
+  std::size_t active_ = 0;  // index into documents_ when it is not empty
+  std::uint64_t nextId_ = 1;
+  Selection selection_;
+};
+
+}  // namespace orvanta::host

@@ -1,0 +1,143 @@
+// The stand-in layout application: documents, selection, place and ruby on a text range.
+#include "host/layout_host.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/tagged_text_import.h"
+#include "tests/host/ruby_run_printer.h"
+
+namespace orvanta::host {
+namespace {
+
+class LayoutHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = std::filesystem::temp_directory_path() /
+                 ("orvanta-host-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(directory_);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  std::string writeFile(const std::string& name, const std::string& bytes) {
+    const auto path = directory_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  TextRange selectedRange() const { return std::get<TextRange>(host_.selection()); }
+
+  std::filesystem::path directory_;
+  LayoutHost host_;
+};
+
+TEST_F(LayoutHostTest, OpeningADocumentMakesItActiveWithNothingSelected) {
+  EXPECT_EQ(host_.openText(u"一"), 1);
+  host_.selectText(0, 1);
+  EXPECT_EQ(host_.openText(u"二\n行"), 2);
+  EXPECT_EQ(host_.activeDocument().text(), u"二\r行");
+  EXPECT_EQ(host_.selectionCount(), 0u);
+  host_.closeAll();
+  EXPECT_EQ(host_.documentCount(), 0u);
+  EXPECT_THROW(host_.activeDocument(), HostError);
+}
+
+TEST_F(LayoutHostTest, SelectionRequestsOutsideTheDocumentAreRefusedAndChangeNothing) {
+  host_.openText(u"abc");
+  host_.selectText(1, 1);
+  const std::vector<std::pair<std::int64_t, std::int64_t>> refused = {
+      {-1, 1}, {0, -1}, {4, 0}, {2, 2}, {0, 4}};
+  for (const auto& [start, length] : refused) {
+    EXPECT_THROW(host_.selectText(start, length), HostError) << start << "," << length;
+    EXPECT_EQ(selectedRange(), (TextRange{1, 1, 1}));
+  }
+  EXPECT_THROW(host_.selectObject(u""), HostError);
+  EXPECT_EQ(selectedRange(), (TextRange{1, 1, 1}));
+  host_.selectText(3, 0);
+  EXPECT_EQ(selectedRange(), (TextRange{1, 3, 0}));
+
+  host_.closeAll();
+  EXPECT_THROW(host_.selectText(0, 0), HostError);
+  EXPECT_THROW(host_.selectObject(u"Rectangle"), HostError);
+  EXPECT_EQ(host_.selectionCount(), 0u);
+}
+
+TEST_F(LayoutHostTest, PlaceReplacesTheRangeAndSelectsThePlacedText) {
+  host_.openText(u"前漢字後");
+  host_.selectText(1, 2);
+  const std::string path =
+      writeFile("importTagText.txt",
+                "<SJIS-WIN>\r\n<ParaStyle:><cRuby:1><cRubyString:\x82\xa9\x82\xf1\x82\xb6><cMojiRuby:0>"
+                "\x8a\xbf\x8e\x9a<cRuby:><cRubyString:><cMojiRuby:>\x82\xf0");  // かんじ 漢字 を
+  host_.place(selectedRange(), path);
+  EXPECT_EQ(host_.activeDocument().text(), u"前漢字を後");
+  EXPECT_EQ(host_.activeDocument().rubyRuns(), (std::vector<RubyRun>{{1, 2, kRubyTypeGroup, u"かんじ"}}));
+  EXPECT_EQ(selectedRange(), (TextRange{1, 1, 3}));
+}
+
+TEST_F(LayoutHostTest, PlaceOfAFileItCannotReadOrParseChangesNothing) {
+  host_.openText(u"そのまま");
+  host_.selectText(0, 2);
+  const std::vector<std::string> paths = {
+      (directory_ / "missing.txt").string(),
+      directory_.string(),
+      writeFile("plain.txt", "not tagged"),
+      writeFile("bad.txt", "<SJIS-WIN>\r\nok<Unknown:1>"),
+  };
+  for (const std::string& path : paths) {
+    try {
+      host_.place(selectedRange(), path);
+      ADD_FAILURE() << "placed " << path;
+    } catch (const Error& error) {
+      EXPECT_NE(error.detail().find(path), std::string::npos) << error.detail();
+    }
+    EXPECT_EQ(host_.activeDocument().text(), u"そのまま");
+    EXPECT_EQ(selectedRange(), (TextRange{1, 0, 2}));
+  }
+}
+
+TEST_F(LayoutHostTest, RubyIsSetChangedAndClearedOnTheRange) {
+  host_.openText(u"の漢字を");
+  host_.selectText(1, 2);
+  const TextRange range = selectedRange();
+  host_.setRubyFlag(range, true);
+  host_.setRubyType(range, kRubyTypeGroup);
+  host_.setRubyString(range, u"かんじ");
+  EXPECT_EQ(host_.activeDocument().rubyRuns(), (std::vector<RubyRun>{{1, 2, kRubyTypeGroup, u"かんじ"}}));
+  host_.setRubyType(range, kRubyTypeMono);
+  host_.setRubyString(range, u"かん じ");
+  EXPECT_EQ(host_.rubyOf(range), (RubyAttributes{true, kRubyTypeMono, u"かん じ"}));
+  EXPECT_THROW(host_.setRubyType(range, 0x4A727060), HostError);
+  EXPECT_EQ(host_.rubyOf(range).type, kRubyTypeMono);
+  host_.setRubyFlag(range, false);
+  host_.setRubyString(range, u"");
+  EXPECT_TRUE(host_.activeDocument().rubyRuns().empty());
+}
+
+TEST_F(LayoutHostTest, ATextRangeOfAClosedOrShortenedDocumentFails) {
+  host_.openText(u"abcdef");
+  host_.selectText(2, 4);
+  const TextRange range = selectedRange();
+  host_.selectText(0, 6);
+  host_.place(selectedRange(), writeFile("short.txt", "<SJIS-WIN>\r\nab"));
+  EXPECT_THROW(host_.textContents(range), HostError);
+  host_.closeAll();
+  host_.openText(u"abcdef");
+  EXPECT_THROW(host_.setRubyFlag(range, true), HostError);
+}
+
+TEST_F(LayoutHostTest, OpenFileReadsTaggedOrUtf8Text) {
+  EXPECT_EQ(host_.openFile(writeFile("plain.txt", "漢字\r\nかな\n")), 1);
+  EXPECT_EQ(host_.activeDocument().text(), u"漢字\rかな\r");
+  host_.openFile(writeFile("tagged.txt", "<SJIS-WIN>\r\n<cRuby:1><cRubyString:\x82\xa9>\x8a\xbf"));
+  EXPECT_EQ(host_.activeDocument().rubyRuns(), (std::vector<RubyRun>{{0, 1, kRubyTypeGroup, u"か"}}));
+  EXPECT_THROW(host_.openFile(writeFile("bad.txt", "ok\xff")), HostError);
+  EXPECT_THROW(host_.openFile(writeFile("bad-tagged.txt", "<SJIS-WIN>\\x")), TaggedTextError);
+  EXPECT_EQ(host_.documentCount(), 2u);
+}
+
+}  // namespace
+}  // namespace orvanta::host
