@@ -1,0 +1,56 @@
+// The fixed reading table of orvanta-ruby's --readings: its file format and its errors.
+#include "engine/table_reading_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orvanta::engine {
+namespace {
+
+TEST(TableReadingSourceTest, ReadsLinesSkippingBlanksAndComments) {
+  auto table = TableReadingSource::fromUtf8(
+      "\xEF\xBB\xBF"
+      "東京\tとうきょう\r\n"
+      "\n"
+      "# a comment\n"
+      "行く\tいく\n"
+      "無\t\n"
+      "東京\tひがしきょう",
+      "t.tsv");
+  EXPECT_EQ(table.reading(u"東京"), u"ひがしきょう");  // a later line wins
+  EXPECT_EQ(table.reading(u"行く"), u"いく");
+  EXPECT_EQ(table.find(u"無"), std::u16string());  // held, with an empty reading
+  EXPECT_EQ(table.find(u"行"), std::nullopt);      // only the exact text
+  EXPECT_EQ(table.reading(u"行"), u"");
+}
+
+struct MalformedCase {
+  const char* contents;
+  const char* expectedDetail;
+};
+
+TEST(TableReadingSourceTest, MalformedLineIsNamedByItsNumber) {
+  const MalformedCase cases[] = {
+      {"a\tb\nno tab here\n", "t.tsv: line 2: expected text<TAB>reading"},
+      {"\n\n\tb\n", "t.tsv: line 3: the text before the tab is empty"},
+      {"a\tb\tc\n", "t.tsv: line 1: more than one tab"},
+      {"a\tb\r\nc\t\xE3\x81\n", "t.tsv: line 2: invalid UTF-8 at byte offset 7"},
+      {"\xFF\tb\n", "t.tsv: line 1: invalid UTF-8 at byte offset 0"},
+  };
+  for (const auto& c : cases) {
+    try {
+      TableReadingSource::fromUtf8(c.contents, "t.tsv");
+      ADD_FAILURE() << "accepted: " << c.contents;
+    } catch (const ReadingTableError& error) {
+      EXPECT_EQ(error.detail(), c.expectedDetail);
+    }
+  }
+}
+
+TEST(TableReadingSourceTest, MissingFileIsAnError) {
+  EXPECT_THROW(TableReadingSource::fromFile("/nonexistent/readings.tsv"), ReadingTableError);
+}
+
+}  // namespace
+}  // namespace orvanta::engine
