@@ -74,13 +74,20 @@ std::string errnoText(int result) { return std::error_code(-result, std::generic
 // away, or a refused call.
 [[noreturn]] void throwCallFailure(const std::string& what, int result, const BusError& error) {
   std::string detail = what + " failed: " + error.describe(result);
-  if (error.hasName(SD_BUS_ERROR_TIMEOUT) || error.hasName("org.freedesktop.DBus.Error.TimedOut") ||
-      result == -ETIMEDOUT) {
+  // sd-bus turns error names into errno values (NoReply into ETIMEDOUT), so the name decides
+  // whenever there is one.
+  const bool timedOut = error.isSet() ? error.hasName(SD_BUS_ERROR_TIMEOUT) ||
+                                            error.hasName("org.freedesktop.DBus.Error.TimedOut")
+                                      : result == -ETIMEDOUT;
+  if (timedOut) {
     throw AutomationError(kUserTimeout, detail);
   }
-  if (error.hasName(SD_BUS_ERROR_NO_REPLY) || error.hasName(SD_BUS_ERROR_SERVICE_UNKNOWN) ||
-      error.hasName(SD_BUS_ERROR_NAME_HAS_NO_OWNER) || error.hasName(SD_BUS_ERROR_DISCONNECTED) ||
-      (!error.isSet() && (result == -ECONNRESET || result == -ENOTCONN || result == -EPIPE))) {
+  const bool peerGone = error.isSet() ? error.hasName(SD_BUS_ERROR_NO_REPLY) ||
+                                            error.hasName(SD_BUS_ERROR_SERVICE_UNKNOWN) ||
+                                            error.hasName(SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
+                                            error.hasName(SD_BUS_ERROR_DISCONNECTED)
+                                      : result == -ECONNRESET || result == -ENOTCONN || result == -EPIPE;
+  if (peerGone) {
     throw AutomationError(kUserGone, detail);
   }
   throw AutomationError(kUserCallFailed, detail);
