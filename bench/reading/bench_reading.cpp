@@ -1,8 +1,8 @@
 // orvanta-bench-reading: the automatic run with the MeCab reading source (scan, KanjiToKana for
 // every kanji run, encode) against one MeCab parse of the same text, in the same process.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -20,8 +20,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Counts the lookups the scanner makes.
 class CountingSource final : public orvanta::engine::ReadingSource {
  public:
@@ -36,22 +34,26 @@ class CountingSource final : public orvanta::engine::ReadingSource {
   orvanta::engine::ReadingSource& inner_;
 };
 
+// CPU time of this thread: other processes on a shared machine disturb it far less than the
+// wall clock.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <typename F>
-double bestSeconds(int rounds, F&& run) {
-  double best = 1e9;
-  for (int i = 0; i < rounds; ++i) {
-    const auto start = Clock::now();
-    run();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
+double timeOnce(F&& run) {
+  const double start = threadSeconds();
+  run();
+  return threadSeconds() - start;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string path = argc > 1 ? argv[1] : "build/corpus/slice-32767.txt";
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     std::cerr << "orvanta-bench-reading: cannot open " << path
@@ -70,17 +72,22 @@ int main(int argc, char** argv) {
     CountingSource source(kanjiToKana);
 
     std::size_t sink = 0;
-    const double parse = bestSeconds(rounds, [&] { sink += analyzer.parse(text).size(); });
-    const double run = bestSeconds(rounds, [&] {
-      source.lookups = 0;
-      std::u16string myTag_Buff;
-      orvanta::engine::startTagText(myTag_Buff);
-      orvanta::engine::NoProgress progress;
-      orvanta::engine::scanText(text, source, progress, myTag_Buff);
-      sink += orvanta::engine::encodeTagText(myTag_Buff).size();
-    });
+    // Rounds of the two alternate, and the best of each counts, so that both meet the same load.
+    double parse = 1e9, run = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+      parse = std::min(parse, timeOnce([&] { sink += analyzer.parse(text).size(); }));
+      run = std::min(run, timeOnce([&] {
+                       source.lookups = 0;
+                       std::u16string myTag_Buff;
+                       orvanta::engine::startTagText(myTag_Buff);
+                       orvanta::engine::NoProgress progress;
+                       orvanta::engine::scanText(text, source, progress, myTag_Buff);
+                       sink += orvanta::engine::encodeTagText(myTag_Buff).size();
+                     }));
+    }
 
-    std::printf("text: %zu UTF-16 units from %s (best of %d rounds)\n", text.size(), path.c_str(), rounds);
+    std::printf("text: %zu UTF-16 units from %s (best of %d rounds, thread CPU time)\n", text.size(),
+                path.c_str(), rounds);
     std::printf("one MeCab parse of the text: %8.2f ms\n", parse * 1e3);
     std::printf("automatic run (MeCab source): %8.2f ms, %ld lookups\n", run * 1e3, source.lookups);
     std::printf("ratio run / parse:            %8.2f (goal: at most 1.50)\n", run / parse);

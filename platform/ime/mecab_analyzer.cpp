@@ -26,48 +26,153 @@ bool isKana(char16_t unit) {
 
 // A word MeCab does not know reads as itself when it is written in kana (in katakana, as the
 // dictionary gives readings); otherwise its reading is unknown.
-std::u16string readingOfUnknown(const std::u16string& surface) {
-  if (surface.empty()) return {};
-  std::u16string reading;
-  reading.reserve(surface.size());
+void readingOfUnknown(const std::u16string& surface, std::u16string& reading) {
+  reading.clear();
   for (char16_t unit : surface) {
-    if (!isKana(unit)) return {};
+    if (!isKana(unit)) {
+      reading.clear();
+      return;
+    }
     const bool hiragana = (unit >= u'\u3041' && unit <= u'\u3096') || unit == u'\u309D' || unit == u'\u309E';
     reading.push_back(hiragana ? static_cast<char16_t>(unit + 0x60) : unit);
   }
-  return reading;
 }
 
 // The reading field of a CSV feature string, or an empty view when it has none.
 std::string_view readingField(const char* feature) {
-  std::string_view rest(feature ? feature : "");
+  if (feature == nullptr) return {};
+  const char* p = feature;
   for (int field = 0; field < kReadingField; ++field) {
-    const auto comma = rest.find(',');
-    if (comma == std::string_view::npos) return {};
-    rest.remove_prefix(comma + 1);
+    while (*p != ',' && *p != '\0') ++p;
+    if (*p == '\0') return {};
+    ++p;
   }
-  const auto comma = rest.find(',');
-  std::string_view value = rest.substr(0, comma);
+  const char* end = p;
+  while (*end != ',' && *end != '\0') ++end;
+  const std::string_view value(p, static_cast<std::size_t>(end - p));
   return value == "*" ? std::string_view{} : value;
 }
 
-std::u16string decode(std::string_view utf8) { return utf8ToUtf16(utf8).text; }
+// UTF-8 that MeCab hands back (slices of the text we gave it, or dictionary fields) into `out`,
+// reusing its storage: this runs for every word of every analysis.
+void decodeInto(std::string_view utf8, std::u16string& out) {
+  out.clear();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
+  if (utf8.size() > out.capacity()) out.reserve(utf8.size());
+  while (p < end) {
+    char32_t c = *p;
+    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    if (extra == 0) {
+      ++p;
+    } else {
+      if (end - p <= extra) {  // cut short: fall back to the strict decoder's answer
+        out += utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(p), end - p)).text;
+        return;
+      }
+      c &= extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
+      for (int i = 1; i <= extra; ++i) c = c << 6 | (p[i] & 0x3F);
+      p += extra + 1;
+    }
+    if (c >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+}
 
-Morpheme morphemeOf(const MeCab::Node* node) {
-  Morpheme morpheme;
-  morpheme.surface = decode(std::string_view(node->surface, node->length));
+// The text for MeCab, in storage reused from call to call. A lone surrogate half becomes U+FFFD.
+void utf16ToUtf8Into(std::u16string_view text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | c >> 6));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | c >> 12));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | c >> 18));
+      out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+}
+
+void fillMorpheme(const MeCab::Node* node, Morpheme& morpheme) {
+  decodeInto(std::string_view(node->surface, node->length), morpheme.surface);
   const std::string_view reading =
       node->stat == MECAB_UNK_NODE ? std::string_view{} : readingField(node->feature);
-  morpheme.reading = reading.empty() ? readingOfUnknown(morpheme.surface) : decode(reading);
-  return morpheme;
+  if (reading.empty()) {
+    readingOfUnknown(morpheme.surface, morpheme.reading);
+  } else {
+    decodeInto(reading, morpheme.reading);
+  }
+}
+
+// The lattice's current analysis in `analysis`, whose elements (and their strings) are reused.
+void fillAnalysis(const MeCab::Lattice* lattice, std::vector<Morpheme>& analysis) {
+  std::size_t count = 0;
+  for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
+    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+    if (count == analysis.size()) analysis.emplace_back();
+    fillMorpheme(node, analysis[count++]);
+  }
+  analysis.resize(count);
+}
+
+// The words of one lattice, decoded once each: the analyses of an N-best run share most of their
+// nodes, and decoding a node's feature is the costly part of handing an analysis over.
+class NodeMemo {
+ public:
+  void clear() { used_ = 0; }
+  const Morpheme& morphemeOf(const MeCab::Node* node) {
+    for (std::size_t i = 0; i < used_; ++i) {
+      if (nodes_[i] == node) return morphemes_[i];
+    }
+    if (used_ == nodes_.size()) {
+      nodes_.emplace_back();
+      morphemes_.emplace_back();
+    }
+    nodes_[used_] = node;
+    fillMorpheme(node, morphemes_[used_]);
+    return morphemes_[used_++];
+  }
+
+ private:
+  std::vector<const MeCab::Node*> nodes_;
+  std::vector<Morpheme> morphemes_;  // storage reused from lattice to lattice
+  std::size_t used_ = 0;
+};
+
+void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, std::vector<Morpheme>& analysis) {
+  std::size_t count = 0;
+  for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
+    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+    const Morpheme& morpheme = memo.morphemeOf(node);
+    if (count == analysis.size()) analysis.emplace_back();
+    analysis[count].surface.assign(morpheme.surface);
+    analysis[count].reading.assign(morpheme.reading);
+    ++count;
+  }
+  analysis.resize(count);
 }
 
 std::vector<Morpheme> morphemesOf(const MeCab::Lattice* lattice) {
   std::vector<Morpheme> analysis;
-  for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
-    if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-    analysis.push_back(morphemeOf(node));
-  }
+  fillAnalysis(lattice, analysis);
   return adjustReadings(std::move(analysis));
 }
 
@@ -84,7 +189,10 @@ struct MecabAnalyzer::Impl {
   std::unique_ptr<MeCab::Model> model;
   std::unique_ptr<MeCab::Tagger> tagger;
   std::unique_ptr<MeCab::Lattice> lattice;
-  std::mutex mutex;  // one tagger and lattice, reused by every call
+  std::mutex mutex;                // one tagger and lattice, reused by every call
+  std::string sentence;            // the UTF-8 text being analysed
+  std::vector<Morpheme> analysis;  // the analysis handed to visitors, reused
+  NodeMemo nodes;                  // the words of the current N-best lattice
 };
 
 MecabAnalyzer& MecabAnalyzer::shared() {
@@ -148,28 +256,40 @@ MecabAnalyzer::~MecabAnalyzer() = default;
 const std::string& MecabAnalyzer::dictionaryDir() const { return impl_->dictionaryDir; }
 
 std::vector<Morpheme> MecabAnalyzer::parse(std::u16string_view text) {
-  const std::string utf8 = utf16ToUtf8(text);
   std::lock_guard lock(impl_->mutex);
+  utf16ToUtf8Into(text, impl_->sentence);
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_ONE_BEST);
-  lattice->set_sentence(utf8.data(), utf8.size());
+  lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
   if (!impl_->tagger->parse(lattice)) return {};
   return morphemesOf(lattice);
 }
 
 std::vector<std::vector<Morpheme>> MecabAnalyzer::parseNBest(std::u16string_view text, int n) {
   std::vector<std::vector<Morpheme>> analyses;
-  if (n <= 0) return analyses;
-  const std::string utf8 = utf16ToUtf8(text);
+  visitNBest(text, n, [&](const std::vector<Morpheme>& analysis) {
+    analyses.push_back(analysis);
+    return true;
+  });
+  return analyses;
+}
+
+void MecabAnalyzer::visitNBest(std::u16string_view text, int n, const AnalysisVisitor& visit) {
+  if (n <= 0) return;
   std::lock_guard lock(impl_->mutex);
+  utf16ToUtf8Into(text, impl_->sentence);
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_NBEST);
-  lattice->set_sentence(utf8.data(), utf8.size());
-  if (!impl_->tagger->parse(lattice)) return analyses;
-  do {
-    analyses.push_back(morphemesOf(lattice));
-  } while (static_cast<int>(analyses.size()) < n && lattice->next());
-  return analyses;
+  lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
+  if (!impl_->tagger->parse(lattice)) return;
+  std::vector<Morpheme>& analysis = impl_->analysis;
+  impl_->nodes.clear();
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && !lattice->next()) break;
+    fillAnalysis(lattice, impl_->nodes, analysis);
+    analysis = adjustReadings(std::move(analysis));
+    if (!visit(analysis)) break;
+  }
 }
 
 }  // namespace orvanta::platform

@@ -3,6 +3,7 @@
 // both stand on it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ class MecabAnalyzer {
   std::vector<Morpheme> parse(std::u16string_view text);
   // Up to `n` analyses of `text`, best first.
   std::vector<std::vector<Morpheme>> parseNBest(std::u16string_view text, int n);
+  // The same, handing each analysis to `visit` as it is found, in storage that the next analysis
+  // reuses; `visit` returns false to stop. Nothing of the analyzer may be called from `visit`.
+  using AnalysisVisitor = std::function<bool(const std::vector<Morpheme>&)>;
+  void visitNBest(std::u16string_view text, int n, const AnalysisVisitor& visit);
 
   // The folder of the loaded dictionary.
   const std::string& dictionaryDir() const;

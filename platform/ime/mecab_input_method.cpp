@@ -14,9 +14,11 @@ namespace orvanta::platform {
 
 namespace {
 
-// Analyses looked at for the candidates: the readings that MeCab ranks lower than this are too
-// unlikely to help a typesetter choose.
-constexpr int kAnalyses = kMaxCandidates;
+// Analyses looked at for the candidates. The second analysis almost never reads differently from
+// the first (IPAdic lists many words twice, once per part of speech); each further one adds about
+// half a microsecond per lookup, and beyond the sixth they mostly split the run into single kanji
+// with readings no typesetter would pick. Six keep the automatic run near one parse of its text.
+constexpr int kAnalyses = 6;
 
 // IME_CAND_READ: the candidates are readings.
 constexpr std::uint32_t kStyleRead = 1;
@@ -105,13 +107,14 @@ class MecabInputMethod final : public InputMethodApi {
     list_.clear();
     candidates_.clear();
     const std::u16string text = fromCp932(source);
-    for (const auto& analysis : analyzer_.parseNBest(text, kAnalyses)) {
-      if (!readingOf(analysis, reading_)) continue;
-      bool seen = false;
-      for (const auto& candidate : candidates_) seen = seen || candidate == reading_;
-      if (!seen) candidates_.push_back(reading_);
-      if (static_cast<int>(candidates_.size()) == kMaxCandidates) break;
-    }
+    analyzer_.visitNBest(text, kAnalyses, [this](const std::vector<Morpheme>& analysis) {
+      if (!readingOf(analysis, reading_)) return true;
+      for (const auto& candidate : candidates_) {
+        if (candidate == reading_) return true;
+      }
+      candidates_.push_back(reading_);
+      return static_cast<int>(candidates_.size()) < kMaxCandidates;
+    });
     if (candidates_.empty()) return;
 
     const auto count = static_cast<std::uint32_t>(candidates_.size());
