@@ -103,6 +103,28 @@ TEST_F(ExchangeFileTest, WriteFailsNamingThePathAndTheReason) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+// /dev/full accepts the open and fails every write with "no space left", as a full disk does.
+TEST_F(ExchangeFileTest, WriteFailsWhenTheDiskIsFull) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  try {
+    writeTagText(u"<ParaStyle:>本", "/dev/full");
+    FAIL() << "a write to a full device succeeded";
+  } catch (const ExchangeFileError& error) {
+    EXPECT_NE(error.detail().find("/dev/full"), std::string::npos) << error.detail();
+    EXPECT_NE(error.detail().find("No space left on device"), std::string::npos) << error.detail();
+  }
+}
+
+TEST_F(ExchangeFileTest, SaveTextFailsWhenTheCurrentDirectoryIsGone) {
+  const fs::path gone = directory_ / "gone";
+  fs::create_directory(gone);
+  fs::current_path(gone);
+  fs::remove(gone);
+  EXPECT_THROW(saveText(u"<ParaStyle:>"), ExchangeFileError);
+  fs::current_path(directory_);
+  EXPECT_FALSE(fs::exists(gone));
+}
+
 // The whole exchange file of one automatic run, byte for byte. The expected bytes are written out
 // by hand from Windows' code page 932 table.
 TEST_F(ExchangeFileTest, WholeExchangeFileIsByteForByteTheTaggedText) {
