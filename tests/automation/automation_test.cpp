@@ -179,17 +179,21 @@ TEST_F(AutomationTest, UnknownNameFailsTheLookup) {
 }
 
 TEST_F(AutomationTest, ResultsOfOtherKindsAreRefused) {
-  const std::pair<std::string, std::string> cases[] = {{"u", "5"}, {"av", "not empty"}};
+  struct Case {
+    std::string signature;
+    std::string value;
+  };
+  const Case cases[] = {{"u", "5"}, {"av", "not empty"}};
   startServer();
   auto app = application();
-  for (const auto& [signature, value] : cases) {
-    SCOPED_TRACE(signature);
-    server->onInvoke([&](const InvokeRequest&) { return ScriptedReply::of(signature, value); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signature);
+    server->onInvoke([&](const InvokeRequest&) { return ScriptedReply::of(c.signature, c.value); });
 
     AutomationError error = automationErrorOf([&] { getProperty(*app, 0x73656C65); });
 
     EXPECT_TRUE(contains(error.userMessage(), "予期しない種類の値")) << error.userMessage();
-    EXPECT_TRUE(contains(error.detail(), "'" + signature + "'") || contains(error.detail(), "non-empty"))
+    EXPECT_TRUE(contains(error.detail(), "'" + c.signature + "'") || contains(error.detail(), "non-empty"))
         << error.detail();
     EXPECT_TRUE(contains(error.detail(), "'sele'")) << error.detail();
   }

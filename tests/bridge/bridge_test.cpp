@@ -292,6 +292,8 @@ TEST_F(BridgeTest, AutomationFailureEndsTheOperationAtTheFailingCall) {
       {"TextContents empty", [](FakeScript& s) { s.textContents = platform::Empty{}; },
        [](Bridge& b) { b.ID_getSelectionText(); },
        concat(kUpToTypeName, {"item.lookup TextContents", "item.get TextContents()"})},
+      {"path not UTF-8", [](FakeScript&) {},
+       [](Bridge& b) { b.ID_setTagedText("/tmp/\xff/importTagText.txt"); }, kUpToTypeName},
       {"Count not an integer", [](FakeScript& s) { s.documentCount = std::u16string(u"1"); },
        [](Bridge& b) { b.ID_setRuby(u"かんじ", RubyStyle::Group); }, kUpToDocumentCount},
   };
