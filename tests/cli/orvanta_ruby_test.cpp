@@ -194,7 +194,7 @@ TEST_F(OrvantaRubyTest, ErrorsNameTheFileAndWriteNothing) {
   }
 }
 
-TEST_F(OrvantaRubyTest, HelpAndVersion) {
+TEST_F(OrvantaRubyTest, HelpAndVersionPrintAndWriteNothing) {
   const auto help = run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: orvanta-ruby [OPTIONS] [INPUT]\n")) << help.out;

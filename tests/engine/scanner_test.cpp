@@ -109,7 +109,7 @@ struct ScanCase {
   CallLog asked;
 };
 
-TEST(ScannerTest, EdgeCases) {
+TEST(ScannerTest, RunsOkuriganaTrimAndEscapesInEdgeCases) {
   const ScanCase cases[] = {
       {"hiragana only", u"ひらがなだけ", {}, u"ひらがなだけ", {}},
       {"other characters only", u"カタカナ、ABC 123", {}, u"カタカナ、ABC 123", {}},
