@@ -1,0 +1,283 @@
+// The Qt windows on the offscreen platform: controls, captions and geometry in twips, keyboard
+// order and focus, initial values, and the windows' life.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "tests/ui/fakes.h"
+#include "ui/qt/about_window.h"
+#include "ui/qt/form1_window.h"
+#include "ui/qt/form2_window.h"
+#include "ui/qt/program_icon.h"
+#include "ui/qt/twips.h"
+
+namespace orvanta::ui {
+namespace {
+
+using testing::Log;
+
+struct Control {
+  const char* name;
+  const char* caption;  // nullptr: no caption to check
+  int left, top, width, height;
+};
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  WindowsTest()
+      : messages(log),
+        layout(log, messages),
+        readings(log),
+        browser(log),
+        services{layout, readings, messages, browser,
+                 [](const std::u16string&) { return std::string("/x"); }} {}
+
+  int px(int twips) const { return twipsToPixels(twips, dpi); }
+
+  void expectControls(QWidget& window, std::initializer_list<Control> controls) {
+    for (const Control& c : controls) {
+      SCOPED_TRACE(c.name);
+      auto* widget = window.findChild<QWidget*>(QString::fromLatin1(c.name));
+      ASSERT_NE(widget, nullptr);
+      EXPECT_EQ(widget->geometry(), QRect(px(c.left), px(c.top), px(c.width), px(c.height)));
+      if (c.caption == nullptr) continue;
+      QString text;
+      if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+      if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+      if (auto* frame = qobject_cast<QGroupBox*>(widget)) text = frame->title();
+      EXPECT_EQ(text, QString::fromUtf8(c.caption));
+    }
+  }
+
+  // The names of the controls that Tab visits from the focused one, in order.
+  static QStringList tabOrder(QWidget& window, int steps) {
+    QStringList visited;
+    for (int i = 0; i < steps; ++i) {
+      visited << QApplication::focusWidget()->objectName();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return visited;
+  }
+
+  static void showActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+
+  int dpi = QApplication::primaryScreen()->logicalDotsPerInch();
+  Log log;
+  testing::FakeMessages messages;
+  testing::FakeLayout layout;
+  testing::FakeReadings readings;
+  testing::FakeBrowser browser;
+  Services services;
+};
+
+TEST_F(WindowsTest, Form1HasItsControlsAndOverallHeight) {
+  Form1Window form1(services);
+  form1.logic().Form_Load();
+  EXPECT_EQ(form1.windowTitle(), QStringLiteral("自動ルビ振り"));
+  EXPECT_EQ(form1.width(), px(4680));
+  // With the frame that the platform reports, or the one the layout was drawn for when it
+  // reports none, the overall height is 1785 twips.
+  const int frame = form1.frameGeometry().height() - form1.height();
+  EXPECT_EQ(form1.height() + (frame > 0 ? frame : px(345 + 60)), px(1785));
+  EXPECT_LE(px(1335), form1.height());
+  expectControls(form1, {{"Label4", "ルビをつけるテキスト範囲を選択して右のボタンをクリックしてください。",
+                          240, 120, 2775, 375},
+                         {"Command1", "自動ルビ振り", 3360, 120, 1215, 375},
+                         {"Frame1", "処理状況", 240, 720, 3015, 615},
+                         {"ProgressBar1", nullptr, 360, 960, 2775, 255},
+                         {"Command3", "About", 3480, 840, 1095, 375}});
+  auto* bar = form1.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+  EXPECT_EQ(bar->parentWidget(), &form1);
+  EXPECT_FLOAT_EQ(form1.progressMax(), 100.0f);
+  EXPECT_FLOAT_EQ(form1.progressValue(), 0.0f);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(form1.windowType(), Qt::Window);
+}
+
+TEST_F(WindowsTest, Form1OpensWithCommand1FocusedThenCommand3) {
+  Form1Window form1(services);
+  form1.logic().Form_Load();
+  showActive(form1);
+  EXPECT_EQ(tabOrder(form1, 3), (QStringList{"Command1", "Command3", "Command1"}));
+}
+
+TEST_F(WindowsTest, ProgressBarShowsTheSinglePrecisionValuesScaled) {
+  Form1Window form1(services);
+  auto* bar = form1.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+  form1.setProgressMax(3.0f);
+  form1.setProgressValue(1.0f);
+  EXPECT_EQ(bar->value(), (bar->maximum() + 1) / 3);
+  form1.setProgressValue(3.0f);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  form1.setProgressValue(0.0f);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_FLOAT_EQ(form1.progressMax(), 3.0f);
+}
+
+TEST_F(WindowsTest, Form2HasItsControlsWithCommand4BelowTheClientArea) {
+  Form1Window form1(services);
+  form1.logic().Form_Load();
+  Form2Window& form2 = *form1.manualWindow();
+  EXPECT_TRUE(form2.isVisible());
+  EXPECT_EQ(form2.windowTitle(), QStringLiteral("手動ルビ振り"));
+  EXPECT_EQ(form2.windowType(), Qt::Tool);  // no taskbar entry
+  EXPECT_TRUE(form2.isWindow());
+  EXPECT_EQ(form2.size(), QSize(px(4680), px(2940)));
+  expectControls(form2, {{"Label1", "漢字", 240, 360, 375, 255},
+                         {"Text1", nullptr, 840, 240, 2535, 375},
+                         {"Command1", "漢字取得", 3480, 240, 1095, 375},
+                         {"Label2", "よみ", 240, 840, 375, 255},
+                         {"List1", nullptr, 840, 720, 2535, 960},
+                         {"Command2", "ルビをふる", 3480, 720, 1095, 375},
+                         {"Label4", "よみ", 240, 1920, 375, 255},
+                         {"Text2", nullptr, 840, 1800, 2535, 375},
+                         {"Command5", "ルビをふる", 3480, 1800, 1095, 375},
+                         {"Check1", "グループ・ルビ", 840, 2280, 1695, 375},
+                         {"Command3", "ルビ解除", 3480, 2280, 1095, 375},
+                         {"Label3", "・未チェック時、モノ・ルビ", 1080, 2640, 1935, 255},
+                         {"Command4", "MsgBox type of Selection", 2160, 3360, 2175, 375}});
+  EXPECT_GT(form2.findChild<QWidget*>(QStringLiteral("Command4"))->y(), form2.height());
+  EXPECT_TRUE(form2.text1().empty());
+  EXPECT_TRUE(form2.text2().empty());
+  EXPECT_EQ(form2.list1Count(), 0);
+  EXPECT_EQ(form2.check1Value(), 1);
+}
+
+TEST_F(WindowsTest, Form2KeyboardOrderStartsAtText1AndReachesCommand4) {
+  Form1Window form1(services);
+  form1.logic().Form_Load();
+  Form2Window& form2 = *form1.manualWindow();
+  showActive(form2);
+  EXPECT_EQ(tabOrder(form2, 10), (QStringList{"Text1", "Text2", "Command1", "Command2", "Command3",
+                                              "Command4", "Check1", "List1", "Command5", "Text1"}));
+}
+
+// Selecting by mouse copies the entry into Text2; a double click sets it as ruby.
+TEST_F(WindowsTest, Form2ListSelectionCopiesAndDoubleClickSetsRuby) {
+  Form1Window form1(services);
+  form1.logic().Form_Load();
+  Form2Window& form2 = *form1.manualWindow();
+  layout.selection = u"明日";
+  readings.lists[u"明日"] = {u"あした", u"あす"};
+  form2.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+  EXPECT_EQ(form2.text2(), u"あした");
+  EXPECT_EQ(form2.list1Index(), 0);
+
+  auto* list = form2.findChild<QListWidget*>(QStringLiteral("List1"));
+  const QPoint second = list->visualItemRect(list->item(1)).center();
+  log.clear();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+  EXPECT_EQ(form2.text2(), u"あす");
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second);
+  EXPECT_EQ(log, (Log{"ID_setRuby あす Group"}));
+}
+
+TEST_F(WindowsTest, AboutHasItsLabelsAndTheLinkOpensTheBrowser) {
+  Form1Window form1(services);
+  form1.logic().Form_Load();
+  form1.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+  AboutWindow& about = *form1.aboutWindow();
+  EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
+  EXPECT_EQ(about.windowType(), Qt::Tool);
+  EXPECT_EQ(about.size(), QSize(px(4680), px(1890)));
+  expectControls(about, {{"Label5", "Orvanta for InDesign 2", 240, 240, 2415, 255},
+                         {"Label6", "v1.0.2", 2760, 300, 495, 255},
+                         {"Label2", "HomePage :", 240, 720, 975, 255},
+                         {"Label4", "https://orvanta.example.org/", 600, 960, 3855, 255},
+                         {"Label3", "Mail : orvanta@example.org", 240, 1320, 2775, 255},
+                         {"Label1", "write by : Orvanta developers", 240, 1560, 2175, 255}});
+  for (QWidget* label : about.findChildren<QLabel*>()) EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+
+  auto* name = about.findChild<QLabel*>(QStringLiteral("Label5"));
+  EXPECT_EQ(name->font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+  EXPECT_DOUBLE_EQ(name->font().pointSizeF(), 11.25);
+  auto* link = about.findChild<QLabel*>(QStringLiteral("Label4"));
+  EXPECT_EQ(link->font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+  EXPECT_DOUBLE_EQ(link->font().pointSizeF(), 9.0);
+  EXPECT_TRUE(link->font().underline());
+  EXPECT_EQ(link->font().weight(), QFont::Normal);
+  EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+
+  log.clear();
+  QTest::mouseClick(link, Qt::LeftButton);
+  EXPECT_EQ(log, (Log{"create 1", "navigate 1 https://orvanta.example.org/", "visible 1 true"}));
+}
+
+TEST_F(WindowsTest, OneAboutWindowAtMostMadeAnewAfterClosing) {
+  Form1Window form1(services);
+  form1.logic().Form_Load();
+  auto* command3 = form1.findChild<QPushButton*>(QStringLiteral("Command3"));
+  command3->click();
+  QPointer<AboutWindow> first = form1.aboutWindow();
+  command3->click();
+  EXPECT_EQ(form1.aboutWindow(), first.data());
+  first->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  command3->click();
+  ASSERT_NE(form1.aboutWindow(), nullptr);
+  EXPECT_TRUE(form1.aboutWindow()->isVisible());
+}
+
+TEST_F(WindowsTest, ClosingForm2AloneKeepsForm1AndNothingReopensIt) {
+  Form1Window form1(services);
+  form1.logic().Form_Load();
+  QPointer<Form2Window> form2 = form1.manualWindow();
+  form2->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form2.isNull());
+  form1.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+  EXPECT_EQ(form1.manualWindow(), nullptr);
+  EXPECT_TRUE(form1.isVisible());
+}
+
+TEST_F(WindowsTest, ClosingForm1ClosesTheOthersAndEndsTheProgram) {
+  Form1Window form1(services);
+  QSignalSpy ended(&form1, &Form1Window::closed);
+  form1.logic().Form_Load();
+  form1.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+  QPointer<Form2Window> form2 = form1.manualWindow();
+  QPointer<AboutWindow> about = form1.aboutWindow();
+  EXPECT_TRUE(form1.close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form2.isNull());
+  EXPECT_TRUE(about.isNull());
+  EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(WindowsTest, TheThreeWindowsShareOne32PixelIcon) {
+  Form1Window form1(services);
+  form1.logic().Form_Load();
+  form1.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+  const qint64 key = programIcon().cacheKey();
+  EXPECT_FALSE(programIcon().pixmap(32, 32).isNull());
+  EXPECT_EQ(programIcon().availableSizes(), (QList<QSize>{QSize(32, 32)}));
+  for (QWidget* window : {static_cast<QWidget*>(&form1), static_cast<QWidget*>(form1.manualWindow()),
+                          static_cast<QWidget*>(form1.aboutWindow())}) {
+    EXPECT_EQ(window->windowIcon().cacheKey(), key) << window->objectName().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::ui
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

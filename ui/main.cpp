@@ -1,0 +1,40 @@
+// orvanta: the tool's windows. The main window comes first and carries the program's life; the
+// manual ruby window opens beside it; closing the main window ends the program.
+#include <QApplication>
+#include <memory>
+
+#include "bridge/bridge.h"
+#include "engine/exchange_file.h"
+#include "platform/automation/dbus_automation.h"
+#include "platform/browser/browser_api.h"
+#include "platform/ime/mecab_input_method.h"
+#include "ui/layout_bridge.h"
+#include "ui/qt/form1_window.h"
+#include "ui/qt/message_box.h"
+#include "ui/reading_lookup.h"
+#include "ui/services.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("orvanta"));
+
+  using namespace orvanta;
+  ui::QtBridgeMessageBox messages;
+  const std::unique_ptr<platform::AutomationApi> automation = platform::createDbusAutomation();
+  bridge::Bridge bridge(*automation, messages);
+  ui::BridgeLayout layout(bridge);
+  const std::unique_ptr<platform::BrowserApi> browser = platform::createDesktopBrowser();
+
+  // The input method reaches the main window through its handle, which exists once the window
+  // does; the engine itself loads at the first command that needs a reading.
+  ui::Form1Window* mainWindow = nullptr;
+  ui::InputMethodReadingLookup readings(platform::createMecabInputMethod, [&mainWindow] {
+    return static_cast<platform::WindowHandle>(mainWindow->winId());
+  });
+
+  ui::Form1Window form1(ui::Services{layout, readings, messages, *browser, &engine::saveText});
+  mainWindow = &form1;
+  QObject::connect(&form1, &ui::Form1Window::closed, &application, &QApplication::quit, Qt::QueuedConnection);
+  form1.logic().Form_Load();
+  return QApplication::exec();
+}

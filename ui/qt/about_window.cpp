@@ -1,0 +1,83 @@
+// The About window's labels, placed in twips.
+#include "ui/qt/about_window.h"
+
+#include <QMouseEvent>
+
+#include "ui/product.h"
+#include "ui/qt/program_icon.h"
+#include "ui/qt/twips.h"
+
+namespace orvanta::ui {
+namespace {
+
+constexpr int kClientWidth = 4680;
+constexpr int kClientHeight = 1890;
+
+// The named Japanese face first; fontconfig falls back to an installed gothic when it is absent.
+QFont japaneseGothic(double points) {
+  QFont font;
+  font.setFamilies(
+      {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")});
+  font.setPointSizeF(points);
+  font.setWeight(QFont::Normal);
+  return font;
+}
+
+QLabel* makeLabel(QWidget& window, QLabel* label, const char* name, const QString& caption, int left, int top,
+                  int width, int height) {
+  label->setObjectName(QString::fromLatin1(name));
+  label->setText(caption);
+  label->setTextFormat(Qt::PlainText);
+  placeInTwips(*label, window, left, top, width, height);
+  return label;
+}
+
+}  // namespace
+
+void ClickableLabel::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  QLabel::mousePressEvent(event);
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click =
+      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  pressed_ = false;
+  QLabel::mouseReleaseEvent(event);
+  if (click) emit clicked();
+}
+
+AboutWindow::AboutWindow(const Services& services) : QWidget(nullptr, Qt::Tool) {
+  setObjectName(QStringLiteral("AboutForm"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setWindowTitle(QStringLiteral("About"));
+  setWindowIcon(programIcon());
+
+  auto* label5 = makeLabel(*this, new QLabel(this), "Label5", toQString(kProductName), 240, 240, 2415, 255);
+  label5->setFont(japaneseGothic(11.25));
+  makeLabel(*this, new QLabel(this), "Label6", toQString(kVersionCaption), 2760, 300, 495, 255);
+  makeLabel(*this, new QLabel(this), "Label2", QStringLiteral("HomePage :"), 240, 720, 975, 255);
+  label4_ = new ClickableLabel(this);
+  makeLabel(*this, label4_, "Label4", toQString(kHomePage), 600, 960, 3855, 255);
+  QFont linkFont = japaneseGothic(9);
+  linkFont.setUnderline(true);
+  label4_->setFont(linkFont);
+  QPalette linkPalette = label4_->palette();
+  linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  label4_->setPalette(linkPalette);
+  label4_->setCursor(Qt::PointingHandCursor);
+  makeLabel(*this, new QLabel(this), "Label3", toQString(kMailCaption), 240, 1320, 2775, 255);
+  makeLabel(*this, new QLabel(this), "Label1", toQString(kAuthorCaption), 240, 1560, 2175, 255);
+
+  resize(twipsToPixels(kClientWidth, logicalDpiX()), twipsToPixels(kClientHeight, logicalDpiY()));
+
+  aboutForm_ = std::make_unique<AboutForm>(*this, services.browser, services.messages);
+  connect(label4_, &ClickableLabel::clicked, this, [this] { aboutForm_->Label4_Click(); });
+}
+
+AboutWindow::~AboutWindow() = default;
+
+std::u16string AboutWindow::label4Caption() const { return label4_->text().toStdU16String(); }
+
+}  // namespace orvanta::ui

@@ -1,0 +1,158 @@
+// The main window's controls, placed in twips.
+#include "ui/qt/form1_window.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/qt/about_window.h"
+#include "ui/qt/form2_window.h"
+#include "ui/qt/program_icon.h"
+#include "ui/qt/twips.h"
+
+namespace orvanta::ui {
+namespace {
+
+constexpr int kClientWidth = 4680;
+// The overall height, frame included.
+constexpr int kOverallHeight = 1785;
+// The frame the layout was drawn for, used where the platform reports none: title bar and top
+// border, then the bottom border.
+constexpr int kAssumedFrameHeight = 345 + 60;
+// The bar is drawn in this many steps; the logic keeps the exact single-precision values.
+constexpr int kProgressSteps = 1000;
+// The bar is painted at once (the run does not return to the event loop) at most this often.
+constexpr int kPaintedSteps = 100;
+
+}  // namespace
+
+Form1Window::Form1Window(Services services) : services_(std::move(services)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("自動ルビ振り"));
+  setWindowIcon(programIcon());
+
+  label4_ = new QLabel(QStringLiteral("ルビをつけるテキスト範囲を選択して右のボタンをクリックしてください。"),
+                       this);
+  label4_->setObjectName(QStringLiteral("Label4"));
+  label4_->setWordWrap(true);
+  label4_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  placeInTwips(*label4_, *this, 240, 120, 2775, 375);
+
+  command1_ = new QPushButton(QStringLiteral("自動ルビ振り"), this);
+  command1_->setObjectName(QStringLiteral("Command1"));
+  placeInTwips(*command1_, *this, 3360, 120, 1215, 375);
+
+  frame1_ = new QGroupBox(QStringLiteral("処理状況"), this);
+  frame1_->setObjectName(QStringLiteral("Frame1"));
+  placeInTwips(*frame1_, *this, 240, 720, 3015, 615);
+
+  // A child of the window, not of the frame, drawn in front of it.
+  progressBar1_ = new QProgressBar(this);
+  progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+  progressBar1_->setRange(0, kProgressSteps);
+  progressBar1_->setValue(0);
+  progressBar1_->setTextVisible(false);
+  placeInTwips(*progressBar1_, *this, 360, 960, 2775, 255);
+  progressBar1_->raise();
+
+  command3_ = new QPushButton(QStringLiteral("About"), this);
+  command3_->setObjectName(QStringLiteral("Command3"));
+  placeInTwips(*command3_, *this, 3480, 840, 1095, 375);
+
+  for (QWidget* passive : {static_cast<QWidget*>(label4_), static_cast<QWidget*>(frame1_),
+                           static_cast<QWidget*>(progressBar1_)}) {
+    passive->setFocusPolicy(Qt::NoFocus);
+  }
+  setTabOrder(command1_, command3_);
+  command1_->setFocus();
+
+  resize(twipsToPixels(kClientWidth, logicalDpiX()),
+         twipsToPixels(kOverallHeight - kAssumedFrameHeight, logicalDpiY()));
+
+  form1_ = std::make_unique<Form1>(*this, services_.layout, services_.readings, services_.messages,
+                                   services_.saveText);
+  connect(command1_, &QPushButton::clicked, this, [this] { form1_->Command1_Click(); });
+  connect(command3_, &QPushButton::clicked, this, [this] { form1_->Command3_Click(); });
+}
+
+Form1Window::~Form1Window() {
+  delete form2_.data();
+  delete about_.data();
+}
+
+Form2Window* Form1Window::manualWindow() const { return form2_.data(); }
+AboutWindow* Form1Window::aboutWindow() const { return about_.data(); }
+bool Form1Window::aboutWindowExists() const { return !about_.isNull(); }
+
+void Form1Window::setProgressMax(float max) {
+  progressMax_ = max;
+  updateProgressBar();
+}
+
+void Form1Window::setProgressValue(float value) {
+  progressValue_ = value;
+  updateProgressBar();
+}
+
+// The run keeps the event loop waiting, so the bar is painted directly, but only when it has
+// moved by a visible step: a long text would otherwise spend its time painting.
+void Form1Window::updateProgressBar() {
+  const float fraction = progressMax_ > 0.0f ? progressValue_ / progressMax_ : 0.0f;
+  const int step = std::clamp(static_cast<int>(std::lround(fraction * kProgressSteps)), 0, kProgressSteps);
+  if (step == progressBar1_->value()) return;
+  progressBar1_->setValue(step);
+  const int painted = step * kPaintedSteps / kProgressSteps;
+  if (painted != paintedStep_ && progressBar1_->isVisible()) {
+    paintedStep_ = painted;
+    progressBar1_->repaint();
+  }
+}
+
+void Form1Window::showWindow() {
+  show();
+  fitOverallHeight();
+}
+
+// The overall height is fixed, so the client height is what the frame leaves of it. The frame is
+// known only once the window manager has framed the window; until then (and on platforms that
+// draw no frame) the frame the layout was drawn for stands in.
+void Form1Window::fitOverallHeight() {
+  const int reported = frameGeometry().height() - geometry().height();
+  const int frameHeight = reported > 0 ? reported : twipsToPixels(kAssumedFrameHeight, logicalDpiY());
+  if (frameHeight == fittedFrameHeight_) return;
+  fittedFrameHeight_ = frameHeight;
+  resize(width(), twipsToPixels(kOverallHeight, logicalDpiY()) - frameHeight);
+}
+
+bool Form1Window::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (event->type() == QEvent::Move || event->type() == QEvent::Show) fitOverallHeight();
+  return handled;
+}
+
+void Form1Window::showManualWindow() {
+  form2_ = new Form2Window(services_);
+  form2_->show();
+}
+
+void Form1Window::createAboutWindow() { about_ = new AboutWindow(services_); }
+
+void Form1Window::showAboutWindow() {
+  about_->show();
+  about_->raise();
+  about_->activateWindow();
+}
+
+// Closing cannot be refused and nothing is saved: the other windows close with this one.
+void Form1Window::closeEvent(QCloseEvent* event) {
+  if (form2_) form2_->close();
+  if (about_) about_->close();
+  event->accept();
+  emit closed();
+}
+
+}  // namespace orvanta::ui

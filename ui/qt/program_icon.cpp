@@ -1,0 +1,33 @@
+// Drawing the program's icon.
+#include "ui/qt/program_icon.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace orvanta::ui {
+
+QIcon programIcon() {
+  static const QIcon icon = [] {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 60, 120), 1));
+    painter.setBrush(QColor(250, 248, 240));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 4, 4);
+    // The ruby: three small kana-sized dots above the base character.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 40, 40));
+    for (int i = 0; i < 3; ++i) painter.drawEllipse(QRectF(8 + i * 6, 4, 4, 4));
+    // The base character: a kanji-like figure of strokes.
+    painter.setPen(QPen(QColor(20, 20, 20), 2.4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(7, 14), QPointF(25, 14));
+    painter.drawLine(QPointF(9, 20), QPointF(23, 20));
+    painter.drawLine(QPointF(6, 27), QPointF(26, 27));
+    painter.drawLine(QPointF(16, 11), QPointF(16, 27));
+    return QIcon(pixmap);
+  }();
+  return icon;
+}
+
+}  // namespace orvanta::ui
