@@ -17,7 +17,13 @@
 #include "engine/scanner.h"
 #include "engine/table_reading_source.h"
 #include "engine/tag_text.h"
+#include "platform/ime/mecab_analyzer.h"
+#include "platform/ime/mecab_input_method.h"
 #include "platform/locale/utf.h"
+#include "reading/basImm32.h"
+#include "reading/contextual_reading_source.h"
+#include "reading/kanji_to_kana.h"
+#include "reading/user_dictionary_source.h"
 
 namespace {
 
@@ -31,8 +37,21 @@ constexpr const char* kUsage =
     "  INPUT               the text file to read; \"-\" or none reads standard input\n"
     "  -o, --output PATH   where to write (default: ./importTagText.txt; \"-\" writes to\n"
     "                      standard output, byte for byte what the file would hold)\n"
-    "  --readings FILE     take readings from a fixed table of UTF-8 lines text<TAB>reading;\n"
-    "                      a text that the table does not hold gets an empty reading\n"
+    "\n"
+    "Readings come from the reverse conversion of the MeCab input method (IPAdic), one\n"
+    "lookup per kanji run with its okurigana, unless an option below says otherwise.\n"
+    "  --contextual        read each kanji run as it stands in its sentence: the whole text\n"
+    "                      is analysed once (今日は晴れ: こんにち or きょう by context)\n"
+    "  --user-dictionary FILE\n"
+    "                      readings of names and terms to use first, in UTF-8 lines\n"
+    "                      text<TAB>reading (text: a kanji run with its okurigana as the\n"
+    "                      scanner asks for it); other texts go to the input method\n"
+    "  --readings FILE     take readings from a fixed table of UTF-8 lines text<TAB>reading\n"
+    "                      instead of the input method; a text that the table does not\n"
+    "                      hold gets an empty reading\n"
+    "  The MeCab dictionary is looked for in the folder $ORVANTA_MECAB_DICDIR when set,\n"
+    "  else where Debian's mecab-ipadic-utf8 installs it.\n"
+    "\n"
     "  -h, --help          show this help and exit\n"
     "  --version           show the version and exit\n";
 
@@ -40,7 +59,13 @@ struct Options {
   std::string input = "-";
   std::optional<std::string> output;
   std::optional<std::string> readings;
+  std::optional<std::string> userDictionary;
+  bool contextual = false;
 };
+
+// The main window handle that the batch command hands to the input method: there is no window,
+// and any value other than 0 stands for one.
+constexpr orvanta::platform::WindowHandle kBatchMainWindow = 1;
 
 struct UsageError {
   std::string message;
@@ -64,6 +89,12 @@ Options parseOptions(int argc, char** argv) {
       options.readings = value(arg);
     } else if (arg.rfind("--readings=", 0) == 0) {
       options.readings = arg.substr(11);
+    } else if (arg == "--user-dictionary") {
+      options.userDictionary = value(arg);
+    } else if (arg.rfind("--user-dictionary=", 0) == 0) {
+      options.userDictionary = arg.substr(18);
+    } else if (arg == "--contextual") {
+      options.contextual = true;
     } else if (arg == "--") {
       if (i + 2 != args.size() || inputSeen) throw UsageError{"expected one INPUT after --"};
       options.input = args[++i];
@@ -75,6 +106,9 @@ Options parseOptions(int argc, char** argv) {
       options.input = arg;
       inputSeen = true;
     }
+  }
+  if (options.readings && options.contextual) {
+    throw UsageError{"--readings and --contextual cannot be used together"};
   }
   return options;
 }
@@ -98,7 +132,29 @@ std::string readInput(const std::string& input) {
   return contents.str();
 }
 
+// The reading sources of one run, in the order they are asked.
+struct ReadingSources {
+  std::unique_ptr<orvanta::platform::InputMethodApi> inputMethod;
+  std::unique_ptr<orvanta::reading::basImm32> ime;
+  std::unique_ptr<orvanta::engine::ReadingSource> main;
+  std::optional<orvanta::engine::TableReadingSource> userDictionary;
+  std::unique_ptr<orvanta::engine::ReadingSource> layered;
+
+  orvanta::engine::ReadingSource& first() { return layered ? *layered : *main; }
+};
+
 int run(const Options& options) {
+  ReadingSources sources;
+  // The dictionary loads before anything is read, so that a missing one stops the command at once.
+  if (options.contextual) {
+    orvanta::platform::MecabAnalyzer::shared();
+  } else if (!options.readings) {
+    sources.inputMethod = orvanta::platform::createMecabInputMethod();
+  }
+  if (options.userDictionary) {
+    sources.userDictionary = orvanta::engine::TableReadingSource::fromFile(*options.userDictionary);
+  }
+
   const std::string inputName = options.input == "-" ? "standard input" : options.input;
   const std::string bytes = readInput(options.input);
   auto decoded = orvanta::platform::utf8ToUtf16(bytes);
@@ -110,18 +166,25 @@ int run(const Options& options) {
     return 0;
   }
 
-  std::unique_ptr<orvanta::engine::ReadingSource> source;
   if (options.readings) {
-    source = std::make_unique<orvanta::engine::TableReadingSource>(
+    sources.main = std::make_unique<orvanta::engine::TableReadingSource>(
         orvanta::engine::TableReadingSource::fromFile(*options.readings));
+  } else if (options.contextual) {
+    sources.main = std::make_unique<orvanta::reading::ContextualReadingSource>(decoded.text);
   } else {
-    source = std::make_unique<orvanta::engine::TableReadingSource>();
+    sources.ime = std::make_unique<orvanta::reading::basImm32>(*sources.inputMethod, kBatchMainWindow);
+    sources.main = std::make_unique<orvanta::reading::KanjiToKana>(*sources.ime);
   }
+  if (sources.userDictionary) {
+    sources.layered =
+        std::make_unique<orvanta::reading::LayeredReadingSource>(*sources.userDictionary, *sources.main);
+  }
+  orvanta::engine::ReadingSource& source = sources.first();
 
   std::u16string myTag_Buff;
   orvanta::engine::startTagText(myTag_Buff);
   orvanta::engine::NoProgress progress;
-  orvanta::engine::scanText(decoded.text, *source, progress, myTag_Buff);
+  orvanta::engine::scanText(decoded.text, source, progress, myTag_Buff);
 
   if (options.output && *options.output == "-") {
     const std::string out = orvanta::engine::encodeTagText(myTag_Buff);

@@ -3,6 +3,7 @@
 
 #include <mecab.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -232,10 +233,10 @@ MecabAnalyzer::MecabAnalyzer(const std::string& dictionaryDir) : impl_(std::make
   const char* argv[] = {"mecab", "-r", rcFile.c_str(), "-d", dictionaryDir.c_str()};
   impl_->model.reset(MeCab::createModel(5, const_cast<char**>(argv)));
   if (!impl_->model) {
-    const char* why = MeCab::getLastError();
-    throw InputMethodError(
-        "読みの辞書 (MeCab) を読み込めません。",
-        "cannot load the MeCab dictionary " + dictionaryDir + ": " + (why ? why : "unknown error"));
+    std::string why = MeCab::getLastError() ? MeCab::getLastError() : "unknown error";
+    std::replace(why.begin(), why.end(), '\n', ' ');  // the command line shows one line
+    throw InputMethodError("読みの辞書 (MeCab) を読み込めません。",
+                           "cannot load the MeCab dictionary " + dictionaryDir + ": " + why);
   }
   const MeCab::DictionaryInfo* info = impl_->model->dictionary_info();
   const std::string charset = info && info->charset ? info->charset : "";
