@@ -69,10 +69,10 @@ std::vector<Token> tokensOf(std::u16string_view surface) {
 
 // A kana without its voicing mark: が → か, ぱ → は; others unchanged.
 char16_t unvoiced(char16_t kana) {
-  if (kana >= u'が' && kana <= u'ど' && (kana - u'が') % 2 == 0) return static_cast<char16_t>(kana - 1);
-  if (kana >= u'ば' && kana <= u'ぽ') return static_cast<char16_t>(u'は' + ((kana - u'は') / 3) * 3);
-  if (kana == u'ゔ') return u'う';
-  return kana;
+  constexpr std::u16string_view voiced = u"がぎぐげござじずぜぞだぢづでどばびぶべぼぱぴぷぺぽゔ";
+  constexpr std::u16string_view plain = u"かきくけこさしすせそたちつてとはひふへほはひふへほう";
+  const std::size_t at = voiced.find(kana);
+  return at == std::u16string_view::npos ? kana : plain[at];
 }
 
 bool sameUpToVoicing(std::u16string_view a, std::u16string_view b) {

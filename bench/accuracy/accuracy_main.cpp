@@ -37,7 +37,9 @@ struct Options {
 struct Tally {
   std::size_t right = 0;
   std::size_t runs = 0;
-  double share() const { return runs == 0 ? 100.0 : 100.0 * static_cast<double>(right) / static_cast<double>(runs); }
+  double share() const {
+    return runs == 0 ? 100.0 : 100.0 * static_cast<double>(right) / static_cast<double>(runs);
+  }
 };
 
 struct ModeResult {
@@ -49,7 +51,8 @@ struct ModeResult {
 
 void usage() {
   std::fputs(
-      "usage: orvanta-accuracy [--set FILE] [--min-per-run PERCENT] [--min-contextual PERCENT] [--no-misses]\n"
+      "usage: orvanta-accuracy [--set FILE] [--min-per-run PERCENT] [--min-contextual PERCENT] "
+      "[--no-misses]\n"
       "Prints the share of kanji runs of the evaluation set whose automatic ruby is right, with the\n"
       "per-run reading source and with the contextual one. Exits 1 only when a given minimum is not\n"
       "reached, 2 on a usage or set error.\n",
@@ -94,7 +97,8 @@ accuracy::SentenceScore scan(const accuracy::EvaluationSentence& sentence, engin
 }
 
 template <typename MakeSource>
-ModeResult measure(std::string name, const std::vector<accuracy::EvaluationSentence>& sentences, MakeSource makeSource) {
+ModeResult measure(std::string name, const std::vector<accuracy::EvaluationSentence>& sentences,
+                   MakeSource makeSource) {
   ModeResult result{std::move(name), {}, {}, {}};
   for (const auto& sentence : sentences) {
     auto source = makeSource(sentence);
@@ -114,10 +118,12 @@ void printMisses(const ModeResult& result) {
   for (const auto& miss : result.misses) {
     const auto& run = miss.sentence->runs[miss.run];
     std::string expected;
-    for (const auto& reading : run.readings) expected += (expected.empty() ? "" : "/") + platform::utf16ToUtf8(reading);
-    std::printf("  line %zu %s: %s  %s: expected %s, got %s\n", miss.sentence->line, miss.sentence->kind.c_str(),
-                platform::utf16ToUtf8(miss.sentence->text).c_str(), platform::utf16ToUtf8(run.kanji).c_str(),
-                expected.c_str(), miss.got.empty() ? "(none)" : platform::utf16ToUtf8(miss.got).c_str());
+    for (const auto& reading : run.readings)
+      expected += (expected.empty() ? "" : "/") + platform::utf16ToUtf8(reading);
+    std::printf("  line %zu %s: %s  %s: expected %s, got %s\n", miss.sentence->line,
+                miss.sentence->kind.c_str(), platform::utf16ToUtf8(miss.sentence->text).c_str(),
+                platform::utf16ToUtf8(run.kanji).c_str(), expected.c_str(),
+                miss.got.empty() ? "(none)" : platform::utf16ToUtf8(miss.got).c_str());
   }
 }
 
@@ -135,12 +141,13 @@ int run(const Options& options) {
   const ModeResult perRun = measure("per-run", sentences, [&](const accuracy::EvaluationSentence&) {
     return std::make_unique<Borrowed>(kanjiToKana);
   });
-  const ModeResult contextual = measure("contextual", sentences, [](const accuracy::EvaluationSentence& sentence) {
-    return std::make_unique<reading::ContextualReadingSource>(sentence.text);
-  });
+  const ModeResult contextual =
+      measure("contextual", sentences, [](const accuracy::EvaluationSentence& sentence) {
+        return std::make_unique<reading::ContextualReadingSource>(sentence.text);
+      });
 
-  std::printf("Automatic ruby over %zu kanji runs in %zu sentences (%s)\n\n", perRun.total.runs, sentences.size(),
-              options.setPath.c_str());
+  std::printf("Automatic ruby over %zu kanji runs in %zu sentences (%s)\n\n", perRun.total.runs,
+              sentences.size(), options.setPath.c_str());
   std::printf("%-12s %8s %8s\n", "kind", "per-run", "contextual");
   for (const auto& [kind, tally] : perRun.byKind) {
     std::printf("%-12s %7.1f%% %7.1f%%   (%zu runs)\n", kind.c_str(), tally.share(),
@@ -148,9 +155,9 @@ int run(const Options& options) {
   }
   std::printf("%-12s %7.1f%% %7.1f%%   (%zu runs)\n", "all", perRun.total.share(), contextual.total.share(),
               perRun.total.runs);
-  std::printf("\nper-run:    %zu of %zu right (%.1f%%)\ncontextual: %zu of %zu right (%.1f%%)\n", perRun.total.right,
-              perRun.total.runs, perRun.total.share(), contextual.total.right, contextual.total.runs,
-              contextual.total.share());
+  std::printf("\nper-run:    %zu of %zu right (%.1f%%)\ncontextual: %zu of %zu right (%.1f%%)\n",
+              perRun.total.right, perRun.total.runs, perRun.total.share(), contextual.total.right,
+              contextual.total.runs, contextual.total.share());
   if (options.listMisses) {
     printMisses(perRun);
     printMisses(contextual);
@@ -158,7 +165,8 @@ int run(const Options& options) {
 
   bool reached = true;
   if (options.minPerRun && perRun.total.share() < *options.minPerRun) {
-    std::printf("\nper-run share %.1f%% is below the minimum %.1f%%\n", perRun.total.share(), *options.minPerRun);
+    std::printf("\nper-run share %.1f%% is below the minimum %.1f%%\n", perRun.total.share(),
+                *options.minPerRun);
     reached = false;
   }
   if (options.minContextual && contextual.total.share() < *options.minContextual) {

@@ -150,8 +150,9 @@ std::vector<RubyGroup> rubyGroupsOf(std::u16string_view myTag_Buff) {
 SentenceScore scoreSentence(const EvaluationSentence& sentence, const std::vector<RubyGroup>& groups) {
   if (groups.size() != sentence.runs.size()) {
     throw EvaluationSetError("評価用の文例と走査の結果が合いません。",
-                             "line " + std::to_string(sentence.line) + ": " + std::to_string(sentence.runs.size()) +
-                                 " runs expected, the scanner made " + std::to_string(groups.size()));
+                             "line " + std::to_string(sentence.line) + ": " +
+                                 std::to_string(sentence.runs.size()) + " runs expected, the scanner made " +
+                                 std::to_string(groups.size()));
   }
   SentenceScore score;
   for (std::size_t i = 0; i < groups.size(); ++i) {

@@ -1,8 +1,537 @@
-// Corrections applied to the readings of every analysis that MeCab gives.
+// Corrections applied to the readings of every analysis that MeCab gives. IPAdic reads numerals
+// digit by digit (三/百/円 as サン ヒャク エン) and a few words by their most frequent sense; ruby
+// needs the reading that a typesetter would set in the sentence at hand.
 #include "platform/ime/reading_adjustments.h"
 
-namespace orvanta::platform {
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
-std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) { return analysis; }
+namespace orvanta::platform {
+namespace {
+
+using std::u16string;
+using std::u16string_view;
+
+// ---------------------------------------------------------------------------------------------
+// Numerals and counters
+
+constexpr u16string_view kDigitChars = u"〇一二三四五六七八九";
+
+bool isNumeralChar(char16_t unit) {
+  return kDigitChars.find(unit) != u16string_view::npos ||
+         u16string_view(u"十百千万億兆").find(unit) != u16string_view::npos;
+}
+
+bool allNumeral(u16string_view text) {
+  if (text.empty()) return false;
+  for (char16_t unit : text) {
+    if (!isNumeralChar(unit)) return false;
+  }
+  return true;
+}
+
+// The value of a number in kanji numerals (二十四, 三千六百, 一万二千), or nothing.
+std::optional<std::int64_t> valueOf(u16string_view numerals) {
+  std::int64_t total = 0, section = 0, current = 0;
+  bool digitPending = false;
+  for (char16_t unit : numerals) {
+    if (const auto digit = kDigitChars.find(unit); digit != u16string_view::npos) {
+      current =
+          digitPending ? current * 10 + static_cast<std::int64_t>(digit) : static_cast<std::int64_t>(digit);
+      digitPending = true;
+      continue;
+    }
+    std::int64_t place = 0;
+    switch (unit) {
+      case u'十':
+        place = 10;
+        break;
+      case u'百':
+        place = 100;
+        break;
+      case u'千':
+        place = 1000;
+        break;
+      case u'万':
+        place = 10'000;
+        break;
+      case u'億':
+        place = 100'000'000;
+        break;
+      case u'兆':
+        place = 1'000'000'000'000;
+        break;
+      default:
+        return std::nullopt;
+    }
+    if (place < 10'000) {
+      section += (digitPending ? current : 1) * place;
+    } else {
+      section += digitPending ? current : 0;
+      total += (section == 0 ? 1 : section) * place;
+      section = 0;
+    }
+    current = 0;
+    digitPending = false;
+  }
+  return total + section + (digitPending ? current : 0);
+}
+
+constexpr std::array<u16string_view, 10> kDigitReadings = {u"ゼロ", u"イチ", u"ニ",   u"サン", u"ヨン",
+                                                           u"ゴ",   u"ロク", u"ナナ", u"ハチ", u"キュウ"};
+
+// A number read aloud, as terms: each term one digit with its place (サンビャク, ジュウ, ゴ) or
+// a large unit (マン). Sound changes inside the number (三百 サンビャク, 八千 ハッセン) are made here;
+// those at the counter are made by the counter.
+struct NumberTerms {
+  std::vector<u16string> terms;
+  int lastDigit = 0;           // the digit of the last term (1 for 十, 百 and 千 alone)
+  std::int64_t lastPlace = 1;  // 1, 10, 100, 1000, or the large unit
+};
+
+void appendSection(std::int64_t section, NumberTerms& number) {
+  const int thousands = static_cast<int>(section / 1000), hundreds = static_cast<int>(section / 100 % 10),
+            tens = static_cast<int>(section / 10 % 10), units = static_cast<int>(section % 10);
+  if (thousands) {
+    number.terms.push_back(thousands == 1   ? u16string(u"セン")
+                           : thousands == 3 ? u16string(u"サンゼン")
+                           : thousands == 8 ? u16string(u"ハッセン")
+                                            : u16string(kDigitReadings[thousands]) + u"セン");
+    number.lastDigit = thousands;
+    number.lastPlace = 1000;
+  }
+  if (hundreds) {
+    number.terms.push_back(hundreds == 1   ? u16string(u"ヒャク")
+                           : hundreds == 3 ? u16string(u"サンビャク")
+                           : hundreds == 6 ? u16string(u"ロッピャク")
+                           : hundreds == 8 ? u16string(u"ハッピャク")
+                                           : u16string(kDigitReadings[hundreds]) + u"ヒャク");
+    number.lastDigit = hundreds;
+    number.lastPlace = 100;
+  }
+  if (tens) {
+    number.terms.push_back(tens == 1 ? u16string(u"ジュウ") : u16string(kDigitReadings[tens]) + u"ジュウ");
+    number.lastDigit = tens;
+    number.lastPlace = 10;
+  }
+  if (units) {
+    number.terms.emplace_back(kDigitReadings[units]);
+    number.lastDigit = units;
+    number.lastPlace = 1;
+  }
+}
+
+NumberTerms termsOf(std::int64_t value) {
+  NumberTerms number;
+  if (value == 0) {
+    number.terms.emplace_back(u"ゼロ");
+    return number;
+  }
+  constexpr std::array<std::pair<std::int64_t, u16string_view>, 3> large = {
+      {{1'000'000'000'000, u"チョウ"}, {100'000'000, u"オク"}, {10'000, u"マン"}}};
+  for (const auto& [unit, name] : large) {
+    if (value >= unit) {
+      appendSection(value / unit, number);
+      number.terms.emplace_back(name);
+      number.lastPlace = unit;
+      value %= unit;
+    }
+  }
+  appendSection(value, number);
+  return number;
+}
+
+// How the first sound of a counter changes after the number (本: イッポン, サンボン, ニホン).
+enum class SoundClass { None, K, S, T, H };
+
+struct Counter {
+  u16string_view surface;
+  u16string_view reading;
+  SoundClass sound;
+  // The counter's first kana after ン (3, 千, 万): voiced (ボン), half-voiced (プン) or as is.
+  char16_t afterN;  // u'b', u'p', u'g', u'z' or 0
+  // Readings of the last digit 4, 7 and 9 before this counter, when not ヨン, ナナ and キュウ.
+  u16string_view four = u"", seven = u"", nine = u"";
+};
+
+constexpr Counter kCounters[] = {
+    {u"本", u"ホン", SoundClass::H, u'b'},
+    {u"匹", u"ヒキ", SoundClass::H, u'b'},
+    {u"杯", u"ハイ", SoundClass::H, u'b'},
+    {u"分", u"フン", SoundClass::H, u'p'},
+    {u"泊", u"ハク", SoundClass::H, u'p'},
+    {u"発", u"ハツ", SoundClass::H, u'p'},
+    {u"回", u"カイ", SoundClass::K, 0},
+    {u"回目", u"カイメ", SoundClass::K, 0},
+    {u"階", u"カイ", SoundClass::K, u'g'},
+    {u"個", u"コ", SoundClass::K, 0},
+    {u"件", u"ケン", SoundClass::K, 0},
+    {u"軒", u"ケン", SoundClass::K, u'g'},
+    {u"曲", u"キョク", SoundClass::K, 0},
+    {u"ヶ月", u"カゲツ", SoundClass::K, 0},
+    {u"か月", u"カゲツ", SoundClass::K, 0},
+    {u"カ月", u"カゲツ", SoundClass::K, 0},
+    {u"ヵ月", u"カゲツ", SoundClass::K, 0},
+    {u"箇月", u"カゲツ", SoundClass::K, 0},
+    {u"ヶ所", u"カショ", SoundClass::K, 0},
+    {u"か所", u"カショ", SoundClass::K, 0},
+    {u"カ所", u"カショ", SoundClass::K, 0},
+    {u"箇所", u"カショ", SoundClass::K, 0},
+    {u"ヶ国", u"カコク", SoundClass::K, 0},
+    {u"か国", u"カコク", SoundClass::K, 0},
+    {u"カ国", u"カコク", SoundClass::K, 0},
+    {u"冊", u"サツ", SoundClass::S, 0},
+    {u"歳", u"サイ", SoundClass::S, 0},
+    {u"才", u"サイ", SoundClass::S, 0},
+    {u"週間", u"シュウカン", SoundClass::S, 0},
+    {u"足", u"ソク", SoundClass::S, u'z'},
+    {u"艘", u"ソウ", SoundClass::S, 0},
+    {u"社", u"シャ", SoundClass::S, 0},
+    {u"通", u"ツウ", SoundClass::T, 0},
+    {u"点", u"テン", SoundClass::T, 0},
+    {u"頭", u"トウ", SoundClass::T, 0},
+    {u"着", u"チャク", SoundClass::T, 0},
+    {u"丁目", u"チョウメ", SoundClass::T, 0},
+    {u"人", u"ニン", SoundClass::None, 0, u"ヨ", u"シチ"},
+    {u"人目", u"ニンメ", SoundClass::None, 0, u"ヨ", u"シチ"},
+    {u"時", u"ジ", SoundClass::None, 0, u"ヨ", u"シチ", u"ク"},
+    {u"時間", u"ジカン", SoundClass::None, 0, u"ヨ", u"シチ", u"ク"},
+    {u"年", u"ネン", SoundClass::None, 0, u"ヨ"},
+    {u"年間", u"ネンカン", SoundClass::None, 0, u"ヨ"},
+    {u"円", u"エン", SoundClass::None, 0, u"ヨ"},
+    {u"月", u"ガツ", SoundClass::None, 0, u"シ", u"シチ", u"ク"},
+    {u"日", u"ニチ", SoundClass::None, 0, u"ヨン", u"シチ", u"ク"},
+    {u"日間", u"ニチカン", SoundClass::None, 0, u"ヨン", u"シチ", u"ク"},
+    {u"日目", u"ニチメ", SoundClass::None, 0, u"ヨン", u"シチ", u"ク"},
+    {u"条", u"ジョウ", SoundClass::None, 0, u"", u"シチ"},
+    {u"枚", u"マイ", SoundClass::None, 0},
+    {u"台", u"ダイ", SoundClass::None, 0},
+    {u"度", u"ド", SoundClass::None, 0},
+    {u"番", u"バン", SoundClass::None, 0},
+    {u"番目", u"バンメ", SoundClass::None, 0},
+    {u"号", u"ゴウ", SoundClass::None, 0},
+    {u"倍", u"バイ", SoundClass::None, 0},
+    {u"名", u"メイ", SoundClass::None, 0},
+    {u"秒", u"ビョウ", SoundClass::None, 0},
+};
+
+const Counter* counterNamed(u16string_view surface) {
+  for (const Counter& counter : kCounters) {
+    if (counter.surface == surface) return &counter;
+  }
+  return nullptr;
+}
+
+// Days of the month and counted days that have a reading of their own.
+std::optional<u16string_view> dayReading(std::int64_t days) {
+  switch (days) {
+    case 2:
+      return u"フツカ";
+    case 3:
+      return u"ミッカ";
+    case 4:
+      return u"ヨッカ";
+    case 5:
+      return u"イツカ";
+    case 6:
+      return u"ムイカ";
+    case 7:
+      return u"ナノカ";
+    case 8:
+      return u"ヨウカ";
+    case 9:
+      return u"ココノカ";
+    case 10:
+      return u"トオカ";
+    case 20:
+      return u"ハツカ";
+    default:
+      return std::nullopt;
+  }
+}
+
+char16_t withSound(char16_t kana, char16_t sound) {
+  constexpr u16string_view plain = u"カキクケコサシスセソタチツテトハヒフヘホ";
+  constexpr u16string_view voiced = u"ガギグゲゴザジズゼゾダヂヅデドバビブベボ";
+  constexpr u16string_view half = u"パピプペポ";
+  const std::size_t at = plain.find(kana);
+  if (at == u16string_view::npos) return kana;
+  if (sound == u'p') return at >= 15 ? half[at - 15] : kana;
+  if (sound == u'b' || sound == u'g' || sound == u'z') return voiced[at];
+  return kana;
+}
+
+// The reading of a number followed by a counter, with the sound changes of both.
+u16string countedReading(std::int64_t value, const Counter& counter) {
+  NumberTerms number = termsOf(value);
+  u16string& last = number.terms.back();
+  u16string counterReading(counter.reading);
+  const SoundClass sound = counter.sound;
+  if (number.lastPlace == 1 && number.terms.size() >= 1) {
+    const int digit = number.lastDigit;
+    if (digit == 4 && !counter.four.empty()) last = counter.four;
+    if (digit == 7 && !counter.seven.empty()) last = counter.seven;
+    if (digit == 9 && !counter.nine.empty()) last = counter.nine;
+  }
+  const bool geminating = sound != SoundClass::None;
+  auto geminate = [&] {
+    last.back() = u'ッ';
+    if (sound == SoundClass::H) counterReading.front() = withSound(counterReading.front(), u'p');
+  };
+  if (geminating && last.size() >= 2) {
+    const bool endsIchiHachi = last.ends_with(u"イチ") || last.ends_with(u"ハチ");
+    if (last.ends_with(u"ジュウ") && number.lastPlace == 10) {
+      last.back() = u'ッ';  // ジュウ → ジュッ
+      if (sound == SoundClass::H) counterReading.front() = withSound(counterReading.front(), u'p');
+    } else if (endsIchiHachi && number.lastPlace == 1) {
+      geminate();
+    } else if ((sound == SoundClass::K || sound == SoundClass::H) &&
+               (last.ends_with(u"ロク") || last.ends_with(u"ヒャク") || last.ends_with(u"ビャク") ||
+                last.ends_with(u"ピャク"))) {
+      geminate();
+    } else if (last.back() == u'ン' && counter.afterN != 0 &&
+               (last.ends_with(u"サン") || last.ends_with(u"セン") || last.ends_with(u"ゼン") ||
+                last.ends_with(u"マン"))) {
+      counterReading.front() = withSound(counterReading.front(), counter.afterN);
+    } else if (last.ends_with(u"ヨン") && counter.surface == u"分") {
+      counterReading.front() = withSound(counterReading.front(), u'p');
+    }
+  }
+  u16string reading;
+  for (const auto& term : number.terms) reading += term;
+  return reading + counterReading;
+}
+
+bool endsWithMonth(u16string_view surface) { return !surface.empty() && surface.back() == u'月'; }
+
+// Words after which 十分 counts minutes, not "enough".
+bool followsMinutes(u16string_view next) {
+  constexpr u16string_view words[] = {u"ほど",   u"程",   u"くらい", u"ぐらい", u"後",   u"前",   u"間",
+                                      u"以内",   u"おき", u"置き",   u"程度",   u"遅れ", u"ごと", u"毎",
+                                      u"足らず", u"弱",   u"余り",   u"近く",   u"ずつ", u"後に"};
+  for (auto word : words) {
+    if (next == word) return true;
+  }
+  return false;
+}
+
+// Replaces each number and the counter after it by one morpheme with their reading.
+std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
+  std::vector<Morpheme> out;
+  out.reserve(analysis.size());
+  for (std::size_t i = 0; i < analysis.size();) {
+    // The numerals: whole morphemes of numerals, then perhaps one that is numerals and a counter.
+    u16string numerals;
+    std::size_t next = i;
+    while (next < analysis.size() && allNumeral(analysis[next].surface)) numerals += analysis[next++].surface;
+    const Counter* counter = nullptr;
+    u16string counterSurface;
+    std::size_t counterMorphemes = 0;
+    if (next < analysis.size()) {
+      const u16string& surface = analysis[next].surface;
+      std::size_t prefix = 0;
+      while (prefix < surface.size() && isNumeralChar(surface[prefix])) ++prefix;
+      if ((prefix > 0 || !numerals.empty()) && prefix < surface.size()) {
+        if ((counter = counterNamed(u16string_view(surface).substr(prefix)))) {
+          numerals += surface.substr(0, prefix);
+          counterSurface = surface.substr(prefix);
+          counterMorphemes = 1;
+        } else if (prefix == 0 && next + 1 < analysis.size() &&
+                   (counter = counterNamed(surface + analysis[next + 1].surface))) {
+          // A counter that MeCab splits (ヶ / 月).
+          counterSurface = surface + analysis[next + 1].surface;
+          counterMorphemes = 2;
+        }
+      }
+    }
+    const auto value = numerals.empty() ? std::nullopt : valueOf(numerals);
+    const std::size_t numeralMorphemes = next - i;
+    if (!value || (!counter && numeralMorphemes < 2)) {
+      out.push_back(std::move(analysis[i]));
+      ++i;
+      continue;
+    }
+    const std::size_t used = numeralMorphemes + counterMorphemes;
+    const u16string before = out.empty() ? u16string() : out.back().surface;
+    const u16string after = i + used < analysis.size() ? analysis[i + used].surface : u16string();
+    Morpheme merged;
+    merged.surface = numerals + counterSurface;
+    if (!counter) {
+      for (const auto& term : termsOf(*value).terms) merged.reading += term;
+    } else if (counter->surface == u"日" || counter->surface == u"日間" || counter->surface == u"日目") {
+      const u16string_view rest = counter->reading.substr(2);  // カン, メ or nothing
+      if (*value == 1) {
+        merged.reading = (counter->surface == u"日" && endsWithMonth(before)) ? u"ツイタチ" : u"イチニチ";
+        merged.reading += rest;
+      } else if (const auto day = dayReading(*value)) {
+        merged.reading = u16string(*day) + u16string(rest);
+      } else if (*value > 10 && *value % 10 == 4) {
+        for (const auto& term : termsOf(*value - 4).terms) merged.reading += term;
+        merged.reading += u"ヨッカ";
+        merged.reading += rest;
+      } else {
+        merged.reading = countedReading(*value, *counter);
+      }
+    } else if (counter->surface == u"人" && (*value == 1 || *value == 2)) {
+      merged.reading = *value == 1 ? u"ヒトリ" : u"フタリ";
+    } else if ((counter->surface == u"歳" || counter->surface == u"才") && *value == 20) {
+      merged.reading = u"ハタチ";
+    } else if (counter->surface == u"月" && (*value < 1 || *value > 12)) {
+      for (const auto& term : termsOf(*value).terms) merged.reading += term;
+      merged.reading += u"ゲツ";
+    } else if (counter->surface == u"分" && *value == 10 && numerals == u"十" && !before.ends_with(u"時") &&
+               !followsMinutes(after)) {
+      merged.reading = u"ジュウブン";  // enough, not ten minutes
+    } else {
+      merged.reading = countedReading(*value, *counter);
+    }
+    out.push_back(std::move(merged));
+    i += used;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Words read by the sentence
+
+bool isOneOf(u16string_view word, std::initializer_list<u16string_view> words) {
+  for (auto candidate : words) {
+    if (word == candidate) return true;
+  }
+  return false;
+}
+
+void readWordsInContext(std::vector<Morpheme>& analysis) {
+  const auto surface = [&](std::ptrdiff_t at) -> u16string_view {
+    return at >= 0 && at < static_cast<std::ptrdiff_t>(analysis.size()) ? u16string_view(analysis[at].surface)
+                                                                        : u16string_view();
+  };
+  for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(analysis.size()); ++i) {
+    Morpheme& word = analysis[i];
+    const u16string_view self = word.surface;
+    // 日本 reads ニホン in running text; ニッポン is a choice of style, not the default.
+    if (self == u"日本" && word.reading == u"ニッポン") word.reading = u"ニホン";
+    if (self.starts_with(u"日本") && word.reading.starts_with(u"ニッポン"))
+      word.reading.replace(0, 4, u"ニホン");
+    // Throughout: 一日中, 世界中, 部屋中 read ジュウ.
+    if (self == u"中" && word.reading == u"チュウ" &&
+        isOneOf(surface(i - 1),
+                {u"一日", u"一年", u"一晩", u"一晩中", u"世界", u"日本", u"国",   u"町", u"体", u"家",
+                 u"部屋", u"夜",   u"今日", u"今年",   u"一生", u"学校", u"会社", u"村", u"島", u"家中"})) {
+      word.reading = u"ジュウ";
+    }
+    // 人気のない道: no one about.
+    if (self == u"人気" && surface(i + 1) == u"の" &&
+        isOneOf(surface(i + 2), {u"ない", u"無い", u"なさ", u"無さ"})) {
+      word.reading = u"ヒトケ";
+    }
+    // 大人気ない: childish; 大人気 alone is great popularity.
+    if ((self == u"大人気" || self == u"大人げ") &&
+        isOneOf(surface(i + 1), {u"ない", u"なく", u"なさ", u"無い"})) {
+      word.reading = self == u"大人気" ? u"オトナゲ" : word.reading;
+    }
+    // AとBの間, 若者の間で: between, among.
+    if (self == u"間" && word.reading == u"マ" && surface(i - 1) == u"の" &&
+        !isOneOf(surface(i - 2),
+                 {u"茶", u"床", u"束", u"いつ", u"居", u"客", u"板", u"鬼", u"洋", u"和", u"知ら"})) {
+      word.reading = u"アイダ";
+    }
+    // 気に入る.
+    if (self.starts_with(u"入") && word.reading.starts_with(u"ハイ") && surface(i - 1) == u"に" &&
+        surface(i - 2) == u"気") {
+      word.reading.replace(0, 2, u"イ");
+    }
+    // 初日の出: the first sunrise of the year.
+    if (self == u"初日" && surface(i + 1) == u"の" && surface(i + 2) == u"出") {
+      word.reading = u"ハツヒ";
+      analysis[i + 2].reading = u"デ";
+    }
+    // 夜が更ける, 夜が明ける.
+    if (self == u"夜" && surface(i + 1) == u"が" &&
+        (surface(i + 2).starts_with(u"更け") || surface(i + 2).starts_with(u"明け"))) {
+      word.reading = u"ヨ";
+    }
+    // 行った is 行く when it has a goal or a means of travel, 行う when it has an object.
+    if (self == u"行っ" && word.reading == u"オコナッ") {
+      const bool goal = isOneOf(surface(i - 1), {u"へ", u"まで", u"に"});
+      const bool means = surface(i - 1) == u"で" &&
+                         isOneOf(surface(i - 2), {u"電車", u"車", u"バス", u"自転車", u"飛行機", u"船",
+                                                  u"徒歩", u"新幹線", u"タクシー", u"歩き"});
+      if (goal || means) word.reading = u"イッ";
+    }
+    // 雨が降りそうだ: rain falls (降る), nobody gets off (降りる).
+    if (self == u"降り" && word.reading == u"オリ" &&
+        (isOneOf(surface(i - 2), {u"雨", u"雪", u"大雨", u"大雪", u"小雨", u"雹", u"霰"}) ||
+         isOneOf(surface(i - 1), {u"雨", u"雪"}))) {
+      word.reading = u"フリ";
+    }
+    // 希望を抱く: feelings are held (いだく), children are held (だく).
+    if (self.starts_with(u"抱") && word.reading.starts_with(u"ダ") && surface(i - 1) == u"を" &&
+        isOneOf(surface(i - 2),
+                {u"希望", u"夢",   u"疑問", u"不安",   u"疑い",   u"思い",   u"野望", u"理想", u"関心",
+                 u"好意", u"敬意", u"恐れ", u"危機感", u"不信感", u"違和感", u"期待", u"志",   u"大志",
+                 u"誇り", u"憧れ", u"反感", u"感情",   u"興味",   u"恐怖",   u"願い", u"疑念", u"愛情"})) {
+      word.reading.replace(0, 1, u"イダ");
+    }
+    // 長押しする: to press and hold (a beam over a door is 長押 なげし only on its own).
+    if (self == u"長押" && isOneOf(surface(i + 1), {u"し", u"する", u"さ", u"せ"})) word.reading = u"ナガオ";
+    // Things that are done to: 洗濯物, 忘れ物.
+    if (self == u"物" && word.reading == u"ブツ" &&
+        isOneOf(surface(i - 1),
+                {u"洗濯", u"忘れ", u"落とし", u"贈り", u"届け", u"預かり", u"洗い", u"干し", u"探し"})) {
+      word.reading = u"モノ";
+    }
+    // 大勢の人: many people (the trend of things is 大勢 たいせい).
+    if (self == u"大勢" && isOneOf(surface(i + 1), {u"の", u"で", u"いる", u"い"}))
+      word.reading = u"オオゼイ";
+    // 一枚上手: a cut above; 舞台の上手: stage right.
+    if (self == u"上手" && (surface(i - 1).ends_with(u"枚"))) word.reading = u"ウワテ";
+    if ((self == u"上手" || self == u"下手") && surface(i - 1) == u"の" && surface(i - 2) == u"舞台") {
+      word.reading = self == u"上手" ? u"カミテ" : u"シモテ";
+    }
+    // 今日の社会, 今日では: nowadays.
+    if (self == u"今日" && word.reading == u"キョウ" &&
+        ((surface(i + 1) == u"で" && surface(i + 2) == u"は") ||
+         (surface(i + 1) == u"に" && surface(i + 2).starts_with(u"至")) ||
+         (surface(i + 1) == u"の" &&
+          isOneOf(surface(i + 2), {u"日本", u"社会", u"世界", u"状況", u"情勢", u"時代", u"国際", u"日本社会",
+                                   u"国際社会", u"文明"})))) {
+      word.reading = u"コンニチ";
+    }
+    // 店が開いている: open (あく); 会議を開いている has an object and stays ひらく.
+    if (self == u"開い" && word.reading == u"ヒライ" && surface(i + 1) == u"て" &&
+        isOneOf(surface(i + 2), {u"いる", u"い", u"いた", u"おり"}) && surface(i - 1) != u"を") {
+      word.reading = u"アイ";
+    }
+    // The cold air mass of the weather report; 寒気がする is a chill.
+    if (self == u"寒気" && word.reading == u"サムケ" &&
+        ((isOneOf(surface(i + 1), {u"が", u"の"}) &&
+          isOneOf(surface(i + 2),
+                  {u"流れ込み", u"流れ込ん", u"流れ込む", u"南下", u"流入", u"影響", u"入り込"})) ||
+         isOneOf(surface(i - 1), {u"強い", u"上空", u"冬型"}))) {
+      word.reading = u"カンキ";
+    }
+    // 入力した値, 値を設定する: a value, not a price.
+    if (self == u"値" && word.reading == u"ネ" &&
+        (surface(i - 1) == u"た" ||
+         (surface(i + 1) == u"を" &&
+          isOneOf(surface(i + 2), {u"入力", u"設定", u"指定", u"変更", u"代入", u"返す"})))) {
+      word.reading = u"アタイ";
+    }
+    // The Yamanote line.
+    if (self == u"山手" && surface(i + 1) == u"線") word.reading = u"ヤマノテ";
+  }
+}
+
+}  // namespace
+
+std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
+  analysis = readNumbers(std::move(analysis));
+  readWordsInContext(analysis);
+  return analysis;
+}
 
 }  // namespace orvanta::platform
