@@ -1,0 +1,96 @@
+#include "reading/contextual_reading_source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/scanner.h"
+#include "engine/tag_text.h"
+#include "platform/locale/utf.h"
+
+namespace orvanta::reading {
+namespace {
+
+std::u16string piecesText(std::u16string_view surface, const std::vector<AlignedPiece>& pieces) {
+  std::u16string text;
+  for (const auto& piece : pieces) {
+    if (!text.empty()) text += u" ";
+    text += surface.substr(piece.start, piece.length);
+    text += u":";
+    text += piece.reading;
+  }
+  return text;
+}
+
+TEST(ReadingContextualSourceTest, AlignsAWordsReadingOverItsSurfaceKanaByKana) {
+  const struct {
+    std::u16string_view surface, reading, pieces;
+  } cases[] = {
+      {u"食べ物", u"タベモノ", u"食:た べ:べ 物:もの"},
+      {u"関ヶ原", u"セキガハラ", u"関:せき ヶ:が 原:はら"},
+      {u"一ヶ月", u"イッカゲツ", u"一:いっ ヶ:か 月:げつ"},
+      {u"渡り鳥", u"ワタリドリ", u"渡:わた り:り 鳥:どり"},
+      {u"東京", u"トウキョウ", u"東京:とうきょう"},
+      // 々 repeats the reading before it, voiced or not, so the split falls there.
+      {u"人々", u"ヒトビト", u"人:ひと 々:びと"},
+      {u"時々", u"トキドキ", u"時:とき 々:どき"},
+      {u"佐々木", u"ササキ", u"佐:さ 々:さ 木:き"},
+      {u"清々しい", u"スガスガシイ", u"清:すが 々:すが し:し い:い"},
+      {u"〆切", u"シメキリ", u"〆:しめ 切:きり"},
+  };
+  for (const auto& c : cases) {
+    const auto pieces = alignReading(c.surface, c.reading);
+    ASSERT_TRUE(pieces.has_value()) << platform::utf16ToUtf8(c.surface);
+    EXPECT_EQ(piecesText(c.surface, *pieces), c.pieces);
+  }
+}
+
+TEST(ReadingContextualSourceTest, AReadingThatDoesNotFitTheSurfaceIsNotAligned) {
+  EXPECT_FALSE(alignReading(u"食べ物", u"タテモノ").has_value());  // べ is not read
+  EXPECT_FALSE(alignReading(u"漢字", u"").has_value());            // no reading
+  EXPECT_FALSE(alignReading(u"食べ", u"タ").has_value());          // too short for べ
+}
+
+std::u16string scanned(std::u16string_view text) {
+  ContextualReadingSource source(text);
+  std::u16string myTag_Buff;
+  engine::NoProgress progress;
+  engine::scanText(text, source, progress, myTag_Buff);
+  return myTag_Buff;
+}
+
+std::u16string group(std::u16string_view reading, std::u16string_view kanji) {
+  return std::u16string(engine::myRubyOpenTag) + std::u16string(reading) +
+         std::u16string(engine::myRubyMidTag) + std::u16string(kanji) +
+         std::u16string(engine::myRubyCloseTag);
+}
+
+TEST(ReadingContextualSourceTest, GivesEachRunTheReadingItHasInItsSentence) {
+  EXPECT_EQ(scanned(u"渡り鳥が来た"),
+            group(u"わた", u"渡") + u"り" + group(u"どり", u"鳥") + u"が" + group(u"き", u"来") + u"た");
+  EXPECT_EQ(scanned(u"関ヶ原"), group(u"せき", u"関") + u"ヶ" + group(u"はら", u"原"));
+  EXPECT_EQ(scanned(u"人気のない道"), group(u"ひとけ", u"人気") + u"のない" + group(u"みち", u"道"));
+  EXPECT_EQ(scanned(u"四月一日から"), group(u"しがつついたち", u"四月一日") + u"から");
+  // A run that spans words gets their readings in a row.
+  EXPECT_EQ(scanned(u"東京都庁"), group(u"とうきょうとちょう", u"東京都庁"));
+}
+
+TEST(ReadingContextualSourceTest, FollowsTheRequestsThroughRepeatedRunsInTextOrder) {
+  // The same kanji twice, read differently in each place.
+  EXPECT_EQ(scanned(u"一人で二人分、一人前"), group(u"ひとり", u"一人") + u"で" +
+                                                  group(u"ふたりぶん", u"二人分") + u"、" +
+                                                  group(u"いちにんまえ", u"一人前"));
+  EXPECT_EQ(scanned(u"日本と日本"), group(u"にほん", u"日本") + u"と" + group(u"にほん", u"日本"));
+}
+
+TEST(ReadingContextualSourceTest, ARequestFromAnotherTextIsReadOnItsOwn) {
+  ContextualReadingSource source(u"今日は晴れ");
+  EXPECT_EQ(source.reading(u"漢字"), u"かんじ");
+  // The okurigana come back as written for the scanner's cut.
+  EXPECT_EQ(source.reading(u"今日は"), u"きょうは");
+  EXPECT_EQ(source.reading(u"晴れ"), u"はれ");
+}
+
+}  // namespace
+}  // namespace orvanta::reading

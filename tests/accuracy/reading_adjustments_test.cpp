@@ -1,0 +1,115 @@
+#include "platform/ime/reading_adjustments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ime/mecab_analyzer.h"
+#include "platform/locale/utf.h"
+
+namespace orvanta::platform {
+namespace {
+
+std::u16string readingOf(const std::vector<Morpheme>& analysis) {
+  std::u16string reading;
+  for (const auto& morpheme : analysis) reading += morpheme.reading;
+  return reading;
+}
+
+// Numerals with counters through the real dictionary: IPAdic reads them digit by digit.
+TEST(ImeReadingAdjustmentsTest, ReadsNumeralsWithTheirCounters) {
+  const struct {
+    std::u16string_view text, reading;
+  } cases[] = {
+      {u"三百円", u"サンビャクエン"},
+      {u"六百人", u"ロッピャクニン"},
+      {u"八百円", u"ハッピャクエン"},
+      {u"三千人", u"サンゼンニン"},
+      {u"千六百年", u"センロッピャクネン"},
+      {u"一本", u"イッポン"},
+      {u"三本", u"サンボン"},
+      {u"十本", u"ジュッポン"},
+      {u"一匹", u"イッピキ"},
+      {u"三杯", u"サンバイ"},
+      {u"三階", u"サンガイ"},
+      {u"六回", u"ロッカイ"},
+      {u"八冊", u"ハッサツ"},
+      {u"一週間", u"イッシュウカン"},
+      {u"八十八歳", u"ハチジュウハッサイ"},
+      {u"二十歳", u"ハタチ"},
+      {u"一人", u"ヒトリ"},
+      {u"二人", u"フタリ"},
+      {u"四人", u"ヨニン"},
+      {u"十一人", u"ジュウイチニン"},
+      {u"四時", u"ヨジ"},
+      {u"九時", u"クジ"},
+      {u"四月", u"シガツ"},
+      {u"九月", u"クガツ"},
+      {u"一ヶ月", u"イッカゲツ"},
+      {u"三か月", u"サンカゲツ"},
+      {u"三分", u"サンプン"},
+      {u"四分", u"ヨンプン"},
+      {u"二十分", u"ニジュップン"},
+      {u"二日", u"フツカ"},
+      {u"八日", u"ヨウカ"},
+      {u"十四日", u"ジュウヨッカ"},
+      {u"二十日", u"ハツカ"},
+      {u"二十四日", u"ニジュウヨッカ"},
+      {u"十七日", u"ジュウシチニチ"},
+      {u"三日間", u"ミッカカン"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readingOf(MecabAnalyzer::shared().parse(c.text)), c.reading) << utf16ToUtf8(c.text);
+  }
+}
+
+TEST(ImeReadingAdjustmentsTest, ReadsTheSameNumeralsByWhatSurroundsThem) {
+  const struct {
+    std::u16string_view text, reading;
+  } cases[] = {
+      {u"四月一日", u"シガツツイタチ"},                                                  // a date
+      {u"毎月一日に", u"マイツキツイタチニ"}, {u"一日に二回", u"イチニチニニカイ"},      // a length of time
+      {u"十分ほど", u"ジュップンホド"},                                                  // minutes
+      {u"三時十分", u"サンジジュップン"},     {u"十分に注意", u"ジュウブンニチュウイ"},  // enough
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readingOf(MecabAnalyzer::shared().parse(c.text)), c.reading) << utf16ToUtf8(c.text);
+  }
+}
+
+// The word rules, on analyses made by hand so that they do not hang on the dictionary's choices.
+TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
+  const struct {
+    std::vector<Morpheme> analysis;
+    std::u16string_view reading;
+  } cases[] = {
+      {{{u"人気", u"ニンキ"}, {u"の", u"ノ"}, {u"ない", u"ナイ"}}, u"ヒトケノナイ"},
+      {{{u"人気", u"ニンキ"}, {u"が", u"ガ"}, {u"ある", u"アル"}}, u"ニンキガアル"},
+      {{{u"一日", u"イチニチ"}, {u"中", u"チュウ"}}, u"イチニチジュウ"},
+      {{{u"会議", u"カイギ"}, {u"中", u"チュウ"}}, u"カイギチュウ"},
+      {{{u"若者", u"ワカモノ"}, {u"の", u"ノ"}, {u"間", u"マ"}}, u"ワカモノノアイダ"},
+      {{{u"茶", u"チャ"}, {u"の", u"ノ"}, {u"間", u"マ"}}, u"チャノマ"},
+      {{{u"気", u"キ"}, {u"に", u"ニ"}, {u"入っ", u"ハイッ"}}, u"キニイッ"},
+      {{{u"箱", u"ハコ"}, {u"に", u"ニ"}, {u"入っ", u"ハイッ"}}, u"ハコニハイッ"},
+      {{{u"駅", u"エキ"}, {u"へ", u"ヘ"}, {u"行っ", u"オコナッ"}}, u"エキヘイッ"},
+      {{{u"調査", u"チョウサ"}, {u"を", u"ヲ"}, {u"行っ", u"オコナッ"}}, u"チョウサヲオコナッ"},
+      {{{u"希望", u"キボウ"}, {u"を", u"ヲ"}, {u"抱い", u"ダイ"}}, u"キボウヲイダイ"},
+      {{{u"子", u"コ"}, {u"を", u"ヲ"}, {u"抱い", u"ダイ"}}, u"コヲダイ"},
+      {{{u"日本", u"ニッポン"}}, u"ニホン"},
+      {{{u"大人気", u"ダイニンキ"}, {u"ない", u"ナイ"}}, u"オトナゲナイ"},
+      {{{u"大人気", u"ダイニンキ"}, {u"だ", u"ダ"}}, u"ダイニンキダ"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);
+  }
+}
+
+TEST(ImeReadingAdjustmentsTest, LeavesWordsThatOnlyStartWithANumeralAlone) {
+  const std::vector<Morpheme> analysis = {
+      {u"一緒", u"イッショ"}, {u"一番", u"イチバン"}, {u"八百屋", u"ヤオヤ"}};
+  EXPECT_EQ(readingOf(adjustReadings(analysis)), u"イッショイチバンヤオヤ");
+}
+
+}  // namespace
+}  // namespace orvanta::platform
