@@ -15,10 +15,11 @@ namespace orvanta::platform {
 namespace {
 
 // Analyses looked at for the candidates. The second analysis almost never reads differently from
-// the first (IPAdic lists many words twice, once per part of speech); each further one adds about
-// half a microsecond per lookup, and beyond the sixth they mostly split the run into single kanji
-// with readings no typesetter would pick. Six keep the automatic run near one parse of its text.
-constexpr int kAnalyses = 6;
+// the first (IPAdic lists many words twice, once per part of speech); each further one costs about
+// half a microsecond per lookup plus the reading adjustments, and the later ones mostly split the
+// run into single kanji with readings no typesetter would pick. Five keep the automatic run well
+// within 1.5 times one parse of its text.
+constexpr int kAnalyses = 5;
 
 // IME_CAND_READ: the candidates are readings.
 constexpr std::uint32_t kStyleRead = 1;

@@ -8,7 +8,7 @@
 
 namespace orvanta::platform {
 
-// The real engine. Its candidates are the distinct readings (full-width katakana) of the six best
+// The real engine. Its candidates are the distinct readings (full-width katakana) of the five best
 // analyses of the source text, best first, at most kMaxCandidates. A text for which no analysis
 // gives a reading (a kanji the dictionary lacks) has no list: the size query answers 0. Throws
 // InputMethodError when the dictionary is missing or cannot load. The MeCab model loads once per process and
