@@ -521,6 +521,16 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
           isOneOf(surface(i + 2), {u"入力", u"設定", u"指定", u"変更", u"代入", u"返す"})))) {
       word.reading = u"アタイ";
     }
+    // 正しくない: not correct (まさしく, "exactly", is never denied).
+    if (self == u"正しく" && word.reading == u"マサシク" &&
+        isOneOf(surface(i + 1), {u"ない", u"なかっ", u"なく", u"なけれ", u"あり", u"は"})) {
+      word.reading = u"タダシク";
+    }
+    // 臭いがする: a smell (におい), not the adjective.
+    if (self == u"臭い" && word.reading == u"クサイ" && isOneOf(surface(i + 1), {u"が", u"を"}) &&
+        isOneOf(surface(i + 2), {u"する", u"し", u"した", u"かい", u"嗅い", u"嗅ぐ", u"消す", u"消し"})) {
+      word.reading = u"ニオイ";
+    }
     // The Yamanote line.
     if (self == u"山手" && surface(i + 1) == u"線") word.reading = u"ヤマノテ";
   }
