@@ -9,6 +9,7 @@
 #include "platform/browser/browser_api.h"
 #include "platform/ime/mecab_input_method.h"
 #include "ui/layout_bridge.h"
+#include "ui/qt/fonts.h"
 #include "ui/qt/form1_window.h"
 #include "ui/qt/message_box.h"
 #include "ui/reading_lookup.h"
@@ -17,6 +18,7 @@
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("orvanta"));
+  QApplication::setFont(orvanta::ui::windowDefaultFont());
 
   using namespace orvanta;
   ui::QtBridgeMessageBox messages;

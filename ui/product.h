@@ -7,6 +7,6 @@ inline constexpr const char16_t* kProductName = u"Orvanta for InDesign 2";
 inline constexpr const char16_t* kVersionCaption = u"v1.0.2";
 inline constexpr const char16_t* kHomePage = u"https://orvanta.example.org/";
 inline constexpr const char16_t* kMailCaption = u"Mail : orvanta@example.org";
-inline constexpr const char16_t* kAuthorCaption = u"write by : Orvanta developers";
+inline constexpr const char16_t* kAuthorCaption = u"write by : Orvanta team";
 
 }  // namespace orvanta::ui

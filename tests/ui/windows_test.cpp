@@ -8,15 +8,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "tests/ui/fakes.h"
 #include "ui/qt/about_window.h"
+#include "ui/qt/fonts.h"
 #include "ui/qt/form1_window.h"
 #include "ui/qt/form2_window.h"
+#include "ui/qt/message_box.h"
 #include "ui/qt/program_icon.h"
 #include "ui/qt/twips.h"
 
@@ -198,8 +202,13 @@ TEST_F(WindowsTest, AboutHasItsLabelsAndTheLinkOpensTheBrowser) {
                          {"Label2", "HomePage :", 240, 720, 975, 255},
                          {"Label4", "https://orvanta.example.org/", 600, 960, 3855, 255},
                          {"Label3", "Mail : orvanta@example.org", 240, 1320, 2775, 255},
-                         {"Label1", "write by : Orvanta developers", 240, 1560, 2175, 255}});
-  for (QWidget* label : about.findChildren<QLabel*>()) EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+                         {"Label1", "write by : Orvanta team", 240, 1560, 2175, 255}});
+  for (QLabel* label : about.findChildren<QLabel*>()) {
+    EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+    // No character of a caption is cut off, whichever face the fallback found.
+    EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(label->text()), label->width())
+        << label->objectName().toStdString() << " in " << QFontInfo(label->font()).family().toStdString();
+  }
 
   auto* name = about.findChild<QLabel*>(QStringLiteral("Label5"));
   EXPECT_EQ(name->font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
@@ -272,12 +281,34 @@ TEST_F(WindowsTest, TheThreeWindowsShareOne32PixelIcon) {
   }
 }
 
+TEST_F(WindowsTest, BridgeMessageBoxIsModalWithTheMessageOneOkButtonAndNoIcon) {
+  QtBridgeMessageBox box;
+  bool answered = false;
+  QTimer::singleShot(0, [&answered] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* shown = qobject_cast<QMessageBox*>(window);
+      if (shown == nullptr || !shown->isVisible()) continue;
+      EXPECT_EQ(shown->windowTitle(), QStringLiteral("Orvanta for InDesign 2"));
+      EXPECT_EQ(shown->text(), QStringLiteral("「漢字取得」を実行してから、もう一度実行してください。"));
+      EXPECT_EQ(shown->icon(), QMessageBox::NoIcon);
+      EXPECT_EQ(shown->buttons().size(), 1);
+      EXPECT_NE(shown->button(QMessageBox::Ok), nullptr);
+      EXPECT_TRUE(shown->isModal());
+      answered = true;
+      shown->button(QMessageBox::Ok)->click();
+    }
+  });
+  box.show(u"「漢字取得」を実行してから、もう一度実行してください。");
+  EXPECT_TRUE(answered);
+}
+
 }  // namespace
 }  // namespace orvanta::ui
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  QApplication::setFont(orvanta::ui::windowDefaultFont());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "ui/product.h"
+#include "ui/qt/fonts.h"
 #include "ui/qt/program_icon.h"
 #include "ui/qt/twips.h"
 
@@ -12,16 +13,6 @@ namespace {
 
 constexpr int kClientWidth = 4680;
 constexpr int kClientHeight = 1890;
-
-// The named Japanese face first; fontconfig falls back to an installed gothic when it is absent.
-QFont japaneseGothic(double points) {
-  QFont font;
-  font.setFamilies(
-      {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")});
-  font.setPointSizeF(points);
-  font.setWeight(QFont::Normal);
-  return font;
-}
 
 QLabel* makeLabel(QWidget& window, QLabel* label, const char* name, const QString& caption, int left, int top,
                   int width, int height) {
@@ -55,20 +46,25 @@ AboutWindow::AboutWindow(const Services& services) : QWidget(nullptr, Qt::Tool) 
   setWindowIcon(programIcon());
 
   auto* label5 = makeLabel(*this, new QLabel(this), "Label5", toQString(kProductName), 240, 240, 2415, 255);
-  label5->setFont(japaneseGothic(11.25));
-  makeLabel(*this, new QLabel(this), "Label6", toQString(kVersionCaption), 2760, 300, 495, 255);
-  makeLabel(*this, new QLabel(this), "Label2", QStringLiteral("HomePage :"), 240, 720, 975, 255);
+  label5->setFont(proportionalGothic(11.25));
+  auto* label6 =
+      makeLabel(*this, new QLabel(this), "Label6", toQString(kVersionCaption), 2760, 300, 495, 255);
+  auto* label2 =
+      makeLabel(*this, new QLabel(this), "Label2", QStringLiteral("HomePage :"), 240, 720, 975, 255);
   label4_ = new ClickableLabel(this);
   makeLabel(*this, label4_, "Label4", toQString(kHomePage), 600, 960, 3855, 255);
-  QFont linkFont = japaneseGothic(9);
+  QFont linkFont = proportionalGothic(9);
   linkFont.setUnderline(true);
   label4_->setFont(linkFont);
   QPalette linkPalette = label4_->palette();
   linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
   label4_->setPalette(linkPalette);
   label4_->setCursor(Qt::PointingHandCursor);
-  makeLabel(*this, new QLabel(this), "Label3", toQString(kMailCaption), 240, 1320, 2775, 255);
-  makeLabel(*this, new QLabel(this), "Label1", toQString(kAuthorCaption), 240, 1560, 2175, 255);
+  auto* label3 = makeLabel(*this, new QLabel(this), "Label3", toQString(kMailCaption), 240, 1320, 2775, 255);
+  auto* label1 =
+      makeLabel(*this, new QLabel(this), "Label1", toQString(kAuthorCaption), 240, 1560, 2175, 255);
+  // These four name no font; the fallback face may be wider than the one their widths were drawn for.
+  for (QLabel* label : {label1, label2, label3, label6}) shrinkToFit(*label);
 
   resize(twipsToPixels(kClientWidth, logicalDpiX()), twipsToPixels(kClientHeight, logicalDpiY()));
 
