@@ -123,11 +123,19 @@ TEST_F(OrvantaRubyTest, EveryInputAndOutputFormGivesTheSameBytes) {
   EXPECT_FALSE(fs::exists(directory_ / "importTagText.txt"));
 }
 
-TEST_F(OrvantaRubyTest, WithoutReadingsEveryRunGetsAnEmptyReading) {
-  const auto outcome = run({"-o", "-"}, "本");
+TEST_F(OrvantaRubyTest, TextsMissingFromTheTableGetAnEmptyReading) {
+  const auto outcome = run({"--readings", "/dev/null", "-o", "-"}, "本");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_EQ(outcome.out,
             kStart + "<cRuby:1><cRubyString:><cMojiRuby:0>\x96\x7B<cRuby:><cRubyString:><cMojiRuby:>");
+}
+
+TEST_F(OrvantaRubyTest, ByDefaultReadingsComeFromTheInputMethod) {
+  const auto outcome = run({"-o", "-"}, "本");
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  // ほん in code page 932.
+  EXPECT_EQ(outcome.out,
+            kStart + "<cRuby:1><cRubyString:\x82\xD9\x82\xF1><cMojiRuby:0>\x96\x7B<cRuby:><cRubyString:><cMojiRuby:>");
 }
 
 TEST_F(OrvantaRubyTest, EmptyInputWritesNothing) {
