@@ -63,7 +63,7 @@ class WindowsTest : public ::testing::Test {
   }
 
   // The names of the controls that Tab visits from the focused one, in order.
-  static QStringList tabOrder(QWidget& window, int steps) {
+  static QStringList tabOrder(int steps) {
     QStringList visited;
     for (int i = 0; i < steps; ++i) {
       visited << QApplication::focusWidget()->objectName();
@@ -115,7 +115,7 @@ TEST_F(WindowsTest, Form1OpensWithCommand1FocusedThenCommand3) {
   Form1Window form1(services);
   form1.logic().Form_Load();
   showActive(form1);
-  EXPECT_EQ(tabOrder(form1, 3), (QStringList{"Command1", "Command3", "Command1"}));
+  EXPECT_EQ(tabOrder(3), (QStringList{"Command1", "Command3", "Command1"}));
 }
 
 TEST_F(WindowsTest, ProgressBarShowsTheSinglePrecisionValuesScaled) {
@@ -165,8 +165,8 @@ TEST_F(WindowsTest, Form2KeyboardOrderStartsAtText1AndReachesCommand4) {
   form1.logic().Form_Load();
   Form2Window& form2 = *form1.manualWindow();
   showActive(form2);
-  EXPECT_EQ(tabOrder(form2, 10), (QStringList{"Text1", "Text2", "Command1", "Command2", "Command3",
-                                              "Command4", "Check1", "List1", "Command5", "Text1"}));
+  EXPECT_EQ(tabOrder(10), (QStringList{"Text1", "Text2", "Command1", "Command2", "Command3", "Command4",
+                                       "Check1", "List1", "Command5", "Text1"}));
 }
 
 // Selecting by mouse copies the entry into Text2; a double click sets it as ruby.
