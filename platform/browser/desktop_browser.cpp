@@ -35,8 +35,7 @@ std::string findUrlHandler() {
   while (start <= directories.size()) {
     std::size_t end = directories.find(':', start);
     if (end == std::string::npos) end = directories.size();
-    std::string directory = directories.substr(start, end - start);
-    if (directory.empty()) directory = ".";
+    const std::string directory = end > start ? directories.substr(start, end - start) : std::string(".");
     const std::string candidate = directory + "/" + kUrlHandler;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
