@@ -1,5 +1,6 @@
 // orvanta-host: the stand-in layout application on the D-Bus session bus. With --headless it runs
-// without a window (tests, CI) until SIGTERM or SIGINT, or until the bus goes away.
+// without a window (tests, CI) until SIGTERM or SIGINT, or until the bus goes away; otherwise it
+// shows its active document in a window, the bus served from the window's event loop.
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -14,30 +15,40 @@
 #include "host/dbus_service.h"
 #include "host/layout_host.h"
 
+#ifdef ORVANTA_HOST_WINDOW
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include "host/window/dbus_pump.h"
+#include "host/window/host_window.h"
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
     "Usage: orvanta-host --headless [--address ADDRESS]\n"
+    "       orvanta-host [--address ADDRESS] [FILE]\n"
     "Plays the layout application on the D-Bus session bus under the name InDesign.Application:\n"
     "automation objects under /Application, the control interface org.orvanta.LayoutHost at\n"
     "/LayoutHost.\n"
     "\n"
     "  --headless         run without a window until SIGTERM or SIGINT\n"
     "  --address ADDRESS  the bus to use instead of the session bus\n"
+    "  FILE               a text or tagged-text file to open in the window at start\n"
     "  -h, --help         show this help and exit\n";
 
 int runHeadless(const std::string& address) {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) {
-    std::fprintf(stderr, "orvanta-host: cannot block signals: %s\n", std::strerror(errno));
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
+    std::fprintf(stderr, "orvanta-host: cannot block stopSignals: %s\n", std::strerror(errno));
     return 1;
   }
-  const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC);
+  const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   if (signalFd < 0) {
-    std::fprintf(stderr, "orvanta-host: cannot watch signals: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "orvanta-host: cannot watch stopSignals: %s\n", std::strerror(errno));
     return 1;
   }
   orvanta::host::LayoutHost host;
@@ -66,11 +77,58 @@ int runHeadless(const std::string& address) {
   return status;
 }
 
+#ifdef ORVANTA_HOST_WINDOW
+int runWindow(int argc, char** argv, const std::string& address, const std::string& file) {
+  // SIGTERM and SIGINT end the window's loop cleanly, as they end the headless loop.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
+    std::fprintf(stderr, "orvanta-host: cannot block stopSignals: %s\n", std::strerror(errno));
+    return 1;
+  }
+  const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  if (signalFd < 0) {
+    std::fprintf(stderr, "orvanta-host: cannot watch stopSignals: %s\n", std::strerror(errno));
+    return 1;
+  }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("orvanta-host"));
+  orvanta::host::LayoutHost host;
+  int status = 0;
+  try {
+    orvanta::host::DbusService service(host, address);
+    if (!file.empty()) host.openFile(file);
+    orvanta::host::HostWindow window(host);
+    orvanta::host::DbusPump pump(service);
+    QObject::connect(&pump, &orvanta::host::DbusPump::requestsAnswered, &window,
+                     &orvanta::host::HostWindow::modelChanged);
+    QObject::connect(&pump, &orvanta::host::DbusPump::connectionLost, &application, [&status] {
+      std::fprintf(stderr, "orvanta-host: the bus connection is gone\n");
+      status = 1;
+      QApplication::quit();
+    });
+    QSocketNotifier signalNotifier(signalFd, QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &application, &QApplication::quit);
+    window.show();
+    const int result = QApplication::exec();
+    if (status == 0) status = result;
+  } catch (const orvanta::Error& error) {
+    std::fprintf(stderr, "orvanta-host: %s\n", error.detail().c_str());
+    status = 1;
+  }
+  close(signalFd);
+  return status;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool headless = false;
   std::string address;
+  std::string file;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -81,14 +139,22 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (arg == "--address" && i + 1 < argc) {
       address = argv[++i];
+    } else if (!arg.starts_with("-") && file.empty()) {
+      file = arg;
     } else {
       std::fprintf(stderr, "orvanta-host: unknown argument %s\n%s", argv[i], kUsage);
       return 2;
     }
   }
-  if (!headless) {
-    std::fprintf(stderr, "orvanta-host: this build has no window; run it with --headless\n");
+  if (headless && !file.empty()) {
+    std::fprintf(stderr, "orvanta-host: --headless opens no file; use OpenFile on the bus\n%s", kUsage);
     return 2;
   }
-  return runHeadless(address);
+  if (headless) return runHeadless(address);
+#ifdef ORVANTA_HOST_WINDOW
+  return runWindow(argc, argv, address, file);
+#else
+  std::fprintf(stderr, "orvanta-host: this build has no window; run it with --headless\n");
+  return 2;
+#endif
 }

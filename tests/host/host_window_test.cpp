@@ -1,0 +1,370 @@
+// The host's document window on the offscreen platform: where ruby stands, how lines wrap, what a
+// mouse drag selects in the host, and that a request over the bus repaints the window.
+#include "host/window/host_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "host/dbus_service.h"
+#include "host/layout_host.h"
+#include "host/window/dbus_pump.h"
+#include "host/window/document_layout.h"
+#include "host/window/document_view.h"
+#include "platform/locale/utf.h"
+#include "tests/e2e/private_bus.h"
+
+namespace orvanta::host {
+namespace {
+
+struct RubySpec {
+  std::size_t start;
+  std::size_t length;
+  std::int32_t type;
+  std::u16string string;
+};
+
+Document documentWith(std::u16string text, const std::vector<RubySpec>& rubies) {
+  Document document(std::move(text));
+  for (const RubySpec& ruby : rubies) {
+    document.setRubyFlag(ruby.start, ruby.length, true);
+    document.setRubyType(ruby.start, ruby.length, ruby.type);
+    document.setRubyString(ruby.start, ruby.length, ruby.string);
+  }
+  return document;
+}
+
+DocumentLayout layoutOf(const Document& document, qreal width = 600) {
+  return DocumentLayout(document, DocumentView::baseFont(), DocumentView::rubyFont(), width);
+}
+
+// The horizontal extent of the base characters of [start, start + length).
+std::pair<qreal, qreal> baseExtent(const DocumentLayout& layout, std::size_t start, std::size_t length) {
+  qreal left = 1e9, right = -1e9;
+  for (const auto& glyph : layout.glyphs()) {
+    if (glyph.index >= start && glyph.index < start + length) {
+      left = std::min(left, glyph.cell.left());
+      right = std::max(right, glyph.cell.right());
+    }
+  }
+  return {left, right};
+}
+
+struct ExpectedRuby {
+  std::size_t start;
+  std::size_t length;
+  std::u16string text;
+};
+
+struct RubyCase {
+  const char* name;
+  std::u16string text;
+  std::vector<RubySpec> rubies;
+  std::vector<ExpectedRuby> expected;
+};
+
+TEST(HostWindowTest, RubyIsCentredAboveItsBaseCharacters) {
+  const RubyCase cases[] = {
+      {"group ruby over its run",
+       u"東京へ行く",
+       {{0, 2, kRubyTypeGroup, u"とうきょう"}},
+       {{0, 2, u"とうきょう"}}},
+      {"group ruby narrower than its run", u"明日は", {{0, 2, kRubyTypeGroup, u"あす"}}, {{0, 2, u"あす"}}},
+      {"per-character ruby narrower than its characters",
+       u"日本の",
+       {{0, 2, kRubyTypeMono, u"に ほん"}},
+       {{0, 1, u"に"}, {1, 1, u"ほん"}}},
+      {"per-character ruby over each character",
+       u"東京へ",
+       {{0, 2, kRubyTypeMono, u"とう きょう"}},
+       {{0, 1, u"とう"}, {1, 1, u"きょう"}}},
+      {"per-character ruby whose parts do not match stands over the run",
+       u"東京へ",
+       {{0, 2, kRubyTypeMono, u"とうきょう"}},
+       {{0, 2, u"とうきょう"}}},
+      {"ruby wider than its character spreads the base",
+       u"あ日い",
+       {{1, 1, kRubyTypeGroup, u"にちにちにち"}},
+       {{1, 1, u"にちにちにち"}}},
+      {"a character outside the basic plane",
+       u"𠮷野家",
+       {{0, 2, kRubyTypeGroup, u"よし"}},
+       {{0, 2, u"よし"}}},
+      {"two runs side by side",
+       u"春の朝",
+       {{0, 1, kRubyTypeGroup, u"はる"}, {2, 1, kRubyTypeGroup, u"あさ"}},
+       {{0, 1, u"はる"}, {2, 1, u"あさ"}}},
+  };
+  for (const RubyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document document = documentWith(c.text, c.rubies);
+    const DocumentLayout layout = layoutOf(document);
+    ASSERT_EQ(layout.rubies().size(), c.expected.size());
+    for (std::size_t k = 0; k < c.expected.size(); ++k) {
+      const auto& ruby = layout.rubies()[k];
+      EXPECT_EQ(ruby.start, c.expected[k].start);
+      EXPECT_EQ(ruby.length, c.expected[k].length);
+      EXPECT_EQ(ruby.text.toStdU16String(), c.expected[k].text);
+      const auto [left, right] = baseExtent(layout, ruby.start, ruby.length);
+      EXPECT_NEAR(ruby.box.center().x(), (left + right) / 2, 0.5);
+      // The ruby fits over its own characters and does not reach into the neighbours.
+      EXPECT_GE(ruby.box.left(), left - 0.01);
+      EXPECT_LE(ruby.box.right(), right + 0.01);
+      for (const auto& glyph : layout.glyphs()) {
+        if (glyph.index < ruby.start || glyph.index >= ruby.start + ruby.length) continue;
+        const QFontMetricsF base(DocumentView::baseFont());
+        EXPECT_LE(ruby.box.bottom(), glyph.origin.y() - base.ascent() + 0.01) << "ruby above the character";
+        EXPECT_GE(ruby.box.top(), glyph.cell.top()) << "ruby inside its line";
+      }
+    }
+  }
+}
+
+// The line of each character, and the text of each line, for readable failures.
+std::vector<std::u16string> lineTexts(const Document& document, const DocumentLayout& layout) {
+  std::vector<std::u16string> lines(layout.lines().size());
+  for (const auto& glyph : layout.glyphs()) {
+    lines.at(glyph.line) +=
+        glyph.text.isEmpty() ? std::u16string(u"¶") : document.text().substr(glyph.index, glyph.length);
+  }
+  return lines;
+}
+
+TEST(HostWindowTest, LinesWrapToTheWidthBreakAtParagraphEndsAndKeepGroupRubyTogether) {
+  const qreal advance = QFontMetricsF(DocumentView::baseFont()).horizontalAdvance(QStringLiteral("あ"));
+  const qreal fourCharacters = 2 * DocumentLayout::kMargin + 4.5 * advance;
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::vector<RubySpec> rubies;
+    std::vector<std::u16string> lines;
+  };
+  const Case cases[] = {
+      {"wraps at the width", u"あいうえおかきく", {}, {u"あいうえ", u"おかきく"}},
+      {"paragraph ends break lines", u"あい\rうえ\r\rお", {}, {u"あい¶", u"うえ¶", u"¶", u"お"}},
+      {"a paragraph end at the very end leaves an empty line", u"あい\r", {}, {u"あい¶", u""}},
+      {"a group ruby run moves to the next line whole",
+       u"あいう東京都",
+       {{3, 3, kRubyTypeGroup, u"とうきょうと"}},
+       {u"あいう", u"東京都"}},
+      {"per-character ruby may wrap between characters",
+       u"あいう東京",
+       {{3, 2, kRubyTypeMono, u"とう きょう"}},
+       {u"あいう東", u"京"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document document = documentWith(c.text, c.rubies);
+    const DocumentLayout layout = layoutOf(document, fourCharacters);
+    std::vector<std::string> got, want;
+    for (const auto& line : lineTexts(document, layout)) got.push_back(platform::utf16ToUtf8(line));
+    for (const auto& line : c.lines) want.push_back(platform::utf16ToUtf8(line));
+    EXPECT_EQ(got, want);
+    for (const auto& glyph : layout.glyphs())
+      EXPECT_LE(glyph.cell.right(), fourCharacters - DocumentLayout::kMargin + 0.01);
+    for (std::size_t k = 1; k < layout.lines().size(); ++k) {
+      EXPECT_GE(layout.lines()[k].box.top(), layout.lines()[k - 1].box.bottom() - 0.01)
+          << "lines do not overlap";
+    }
+  }
+}
+
+// Sends a mouse event the way the platform does, with the buttons held during a move.
+void sendMouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, modifiers);
+  QApplication::sendEvent(&widget, &event);
+}
+
+const DocumentLayout::Glyph& glyphAt(const DocumentView& view, std::size_t index) {
+  for (const auto& glyph : view.layout()->glyphs()) {
+    if (glyph.index == index) return glyph;
+  }
+  throw std::out_of_range("no character at " + std::to_string(index));
+}
+
+// A point on the left or right half of the character that starts at `index`.
+QPointF leftOf(const DocumentView& view, std::size_t index) {
+  const auto& cell = glyphAt(view, index).cell;
+  return {cell.left() + 2, cell.center().y()};
+}
+QPointF rightOf(const DocumentView& view, std::size_t index) {
+  const auto& cell = glyphAt(view, index).cell;
+  return {cell.right() - 2, cell.center().y()};
+}
+
+TextRange selectedRange(const LayoutHost& host) {
+  const auto* range = std::get_if<TextRange>(&host.selection());
+  return range != nullptr ? *range : TextRange{0, 9999, 9999};
+}
+
+struct DragCase {
+  const char* name;
+  std::u16string text;
+  bool fromLeftHalf;
+  std::size_t from;
+  bool toLeftHalf;
+  std::size_t to;
+  std::size_t start;
+  std::size_t length;
+};
+
+TEST(HostWindowTest, MouseDragSelectsTheUtf16RangeInTheHost) {
+  const DragCase cases[] = {
+      {"forward over two characters", u"春の朝、駅前", true, 2, false, 3, 2, 2},
+      {"backward", u"春の朝、駅前", false, 4, true, 1, 1, 4},
+      {"a character outside the basic plane counts two units", u"𠮷野家で", true, 0, false, 2, 0, 3},
+      {"after such a character", u"𠮷野家で", true, 2, false, 3, 2, 2},
+      {"across a paragraph end", u"あい\rうえ", true, 1, false, 3, 1, 3},
+      {"a click without a drag is an insertion point", u"春の朝", true, 1, true, 1, 1, 0},
+  };
+  for (const DragCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutHost host;
+    host.openText(c.text);
+    DocumentView view(host);
+    view.resize(400, 300);
+    view.show();
+    const QPointF from = c.fromLeftHalf ? leftOf(view, c.from) : rightOf(view, c.from);
+    const QPointF to = c.toLeftHalf ? leftOf(view, c.to) : rightOf(view, c.to);
+    sendMouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseMove, to, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    const TextRange range = selectedRange(host);
+    EXPECT_EQ(range.start, c.start);
+    EXPECT_EQ(range.length, c.length);
+  }
+}
+
+TEST(HostWindowTest, ShiftClickExtendsTheSelectionFromItsAnchor) {
+  LayoutHost host;
+  host.openText(u"春の朝、駅前の書店");
+  DocumentView view(host);
+  view.resize(400, 300);
+  view.show();
+
+  sendMouse(view, QEvent::MouseButtonPress, leftOf(view, 2), Qt::LeftButton);
+  sendMouse(view, QEvent::MouseButtonRelease, leftOf(view, 2), Qt::NoButton);
+  sendMouse(view, QEvent::MouseButtonPress, rightOf(view, 5), Qt::LeftButton, Qt::ShiftModifier);
+  sendMouse(view, QEvent::MouseButtonRelease, rightOf(view, 5), Qt::NoButton, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRange(host), (TextRange{1, 2, 4}));
+  // Extending to the other side of the anchor turns the range around it.
+  sendMouse(view, QEvent::MouseButtonPress, leftOf(view, 0), Qt::LeftButton, Qt::ShiftModifier);
+  sendMouse(view, QEvent::MouseButtonRelease, leftOf(view, 0), Qt::NoButton, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRange(host), (TextRange{1, 0, 2}));
+
+  // A selection made over the bus is extended from its start.
+  host.selectText(7, 2);
+  view.refresh();
+  sendMouse(view, QEvent::MouseButtonPress, leftOf(view, 4), Qt::LeftButton, Qt::ShiftModifier);
+  sendMouse(view, QEvent::MouseButtonRelease, leftOf(view, 4), Qt::NoButton, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRange(host), (TextRange{1, 4, 3}));
+}
+
+template <typename Done>
+bool processEventsUntil(Done done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > 20000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class PaintCounter : public QObject {
+ public:
+  std::atomic<int> paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+std::u16string laidOutText(const DocumentView& view) {
+  std::u16string text;
+  if (!view.layout()) return text;
+  for (const auto& glyph : view.layout()->glyphs()) text += glyph.text.toStdU16String();
+  return text;
+}
+
+// The window serves the bus from its own event loop; a client on another thread changes the
+// document, and the window lays it out and paints it again.
+TEST(HostWindowTest, WindowRepaintsWhenARequestOverTheBusChangesTheDocument) {
+  e2e::PrivateBus bus;
+  LayoutHost host;
+  DbusService service(host, bus.address());
+  HostWindow window(host);
+  DbusPump pump(service);
+  QObject::connect(&pump, &DbusPump::requestsAnswered, &window, &HostWindow::modelChanged);
+  PaintCounter counter;
+  window.view().installEventFilter(&counter);
+  window.show();
+  ASSERT_TRUE(processEventsUntil([&] { return counter.paints > 0; }));
+
+  auto inClient = [&](auto calls) {
+    std::atomic<bool> done = false;
+    std::string failure;
+    std::thread client([&] {
+      e2e::BusClient busClient(bus);
+      failure = calls(busClient);
+      done = true;
+    });
+    const bool finished = processEventsUntil([&] { return done.load(); });
+    client.join();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(failure, "");
+  };
+
+  int paintsBefore = counter.paints;
+  inClient([](e2e::BusClient& client) -> std::string {
+    const auto result = client.control("OpenText", "s", "東京へ行く");
+    return result.ok() ? "" : result.errorMessage;
+  });
+  EXPECT_TRUE(processEventsUntil([&] { return counter.paints > paintsBefore; }));
+  EXPECT_EQ(laidOutText(window.view()), u"東京へ行く");
+
+  paintsBefore = counter.paints;
+  inClient([](e2e::BusClient& client) -> std::string {
+    const char* path = "/Application/Text/d1_0_2";
+    const auto flag =
+        client.call(path, "org.orvanta.Automation", "Invoke", "iyav", kMemberRubyFlag, 4, 1, "b", 1);
+    if (!flag.ok()) return flag.errorMessage;
+    const auto string = client.call(path, "org.orvanta.Automation", "Invoke", "iyav", kMemberRubyString, 4, 1,
+                                    "s", "とうきょう");
+    return string.ok() ? "" : string.errorMessage;
+  });
+  EXPECT_TRUE(processEventsUntil([&] { return counter.paints > paintsBefore; }));
+  ASSERT_EQ(window.view().layout()->rubies().size(), 1u);
+  EXPECT_EQ(window.view().layout()->rubies()[0].text.toStdU16String(), u"とうきょう");
+
+  // A selection set over the bus is shown too.
+  paintsBefore = counter.paints;
+  inClient([](e2e::BusClient& client) -> std::string {
+    const auto result = client.control("SelectText", "ii", 2, 1);
+    return result.ok() ? "" : result.errorMessage;
+  });
+  EXPECT_TRUE(processEventsUntil([&] { return counter.paints > paintsBefore; }));
+  EXPECT_EQ(selectedRange(host), (TextRange{1, 2, 1}));
+}
+
+}  // namespace
+}  // namespace orvanta::host
+
+int main(int argc, char** argv) {
+  // Listing the tests at build time needs no display either.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
