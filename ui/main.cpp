@@ -14,6 +14,7 @@
 #include "ui/qt/message_box.h"
 #include "ui/reading_lookup.h"
 #include "ui/services.h"
+#include "ui/test_control.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -38,5 +39,6 @@ int main(int argc, char** argv) {
   mainWindow = &form1;
   QObject::connect(&form1, &ui::Form1Window::closed, &application, &QApplication::quit, Qt::QueuedConnection);
   form1.logic().Form_Load();
+  const std::unique_ptr<ui::TestControl> testControl = ui::startTestControlFromEnvironment();
   return QApplication::exec();
 }

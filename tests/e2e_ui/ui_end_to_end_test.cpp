@@ -1,0 +1,168 @@
+// The tool as a user meets it: the real orvanta on its own Xvfb display and the real orvanta-host
+// on a private bus. The test selects text in the host, clicks the tool's controls through the
+// tool's test control socket (ORVANTA_TEST_CONTROL) and reads the host's document.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/private_bus.h"
+
+namespace orvanta::e2e {
+namespace {
+
+std::filesystem::path findXvfb() {
+  for (const char* candidate : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
+    if (access(candidate, X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// Reads one line from `fd`, waiting at most `timeout`; empty when nothing came.
+std::string readLine(int fd, std::chrono::milliseconds timeout) {
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  char c = 0;
+  while (true) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
+    if (read(fd, &c, 1) != 1) return {};
+    if (c == '\n') return line;
+    line += c;
+  }
+}
+
+// An X server of its own on a free display number, which Xvfb chooses and reports (-displayfd).
+class Xvfb {
+ public:
+  explicit Xvfb(const std::filesystem::path& executable) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    process_ = ChildProcess(
+        {executable.string(), "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
+        fds[1]);
+    close(fds[1]);
+    const std::string number = readLine(fds[0], std::chrono::seconds(20));
+    close(fds[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb reported no display");
+    display_ = ":" + number;
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  ChildProcess process_;
+  std::string display_;
+};
+
+// The tool's test control socket: one command line out, one answer line back.
+class ToolControl {
+ public:
+  ToolControl(const std::filesystem::path& path, ChildProcess& tool) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline && tool.running()) {
+      fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
+      close(fd_);
+      fd_ = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    throw std::runtime_error("the tool did not open its control socket " + path.string());
+  }
+  ~ToolControl() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ToolControl(const ToolControl&) = delete;
+  ToolControl& operator=(const ToolControl&) = delete;
+
+  // The answer to `command`: "ok [value]" or "error ...", or "(no answer)" when the command did
+  // not come back (a message box left open, for one).
+  std::string send(const std::string& command) {
+    const std::string line = command + "\n";
+    if (write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "(write failed)";
+    const std::string answer = readLine(fd_, std::chrono::seconds(60));
+    return answer.empty() ? "(no answer)" : answer;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+std::string rubyEntry(int start, int length, const std::string& type, const std::string& string) {
+  return "{\"start\": " + std::to_string(start) + ", \"length\": " + std::to_string(length) +
+         ", \"type\": \"" + type + "\", \"string\": \"" + string + "\"}";
+}
+
+TEST(UiEndToEndTest, AutomaticRunAndManualMonoRubyReachTheHostsDocument) {
+  const std::filesystem::path xvfb = findXvfb();
+  if (xvfb.empty())
+    GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb); the windows cannot be shown";
+
+  PrivateBus bus;
+  HostProcess host(bus);
+  BusClient client(bus);
+  ASSERT_TRUE(client.control("OpenText", "s", "今日は東京へ行く").ok());
+
+  Xvfb display(xvfb);
+  const std::filesystem::path socketPath = bus.directory() / "tool-control";
+  ChildProcess tool({ORVANTA_TOOL_EXECUTABLE}, {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
+                                                "ORVANTA_TEST_CONTROL=" + socketPath.string()});
+  ToolControl control(socketPath, tool);
+  ASSERT_EQ(control.send("ping"), "ok");
+
+  // Form1: the automatic run over the whole text places the exchange file with the ruby.
+  ASSERT_TRUE(client.control("SelectText", "ii", 0, 8).ok());
+  ASSERT_EQ(control.send("click Form1.Command1"), "ok");
+  std::string document = client.document();
+  EXPECT_NE(document.find("\"text\": \"今日は東京へ行く\""), std::string::npos) << document;
+  EXPECT_NE(document.find(rubyEntry(3, 2, "group", "とうきょう")), std::string::npos) << document;
+
+  // Form2: fetch the readings of the selection, pick the second, untick group ruby, set it.
+  ASSERT_TRUE(client.control("SelectText", "ii", 0, 2).ok());
+  ASSERT_EQ(control.send("click Form2.Command1"), "ok");
+  ASSERT_EQ(control.send("get Form2.Text1"), "ok 今日");
+  const std::string list = control.send("get Form2.List1");
+  ASSERT_EQ(list.rfind("ok ", 0), 0u) << list;
+  const std::vector<std::string> entries = split(list.substr(3), '\t');  // current row, then the entries
+  ASSERT_GE(entries.size(), 3u) << "the lookup of 今日 should give two readings or more: " << list;
+  const std::string second = entries[2];
+
+  ASSERT_EQ(control.send("click Form2.List1 1"), "ok");
+  EXPECT_EQ(control.send("get Form2.Text2"), "ok " + second);
+  ASSERT_EQ(control.send("get Form2.Check1"), "ok 1");
+  ASSERT_EQ(control.send("click Form2.Check1"), "ok");
+  ASSERT_EQ(control.send("get Form2.Check1"), "ok 0");
+  ASSERT_EQ(control.send("click Form2.Command2"), "ok");
+
+  document = client.document();
+  EXPECT_NE(document.find(rubyEntry(0, 2, "mono", second)), std::string::npos) << document;
+  EXPECT_NE(document.find(rubyEntry(3, 2, "group", "とうきょう")), std::string::npos)
+      << "the ruby of the automatic run stays: " << document;
+  EXPECT_TRUE(tool.running());
+}
+
+}  // namespace
+}  // namespace orvanta::e2e
