@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ime/mecab_analyzer.h"
+#include "platform/ime/reading_adjustments.h"
 #include "platform/locale/cp932.h"
 
 namespace orvanta::platform {
@@ -106,23 +107,22 @@ class MecabInputMethod final : public InputMethodApi {
   // Builds the CANDIDATELIST of `source` (CP932) in list_; an empty list_ when there is no reading.
   void buildList(std::string_view source) {
     list_.clear();
-    candidates_.clear();
     const std::u16string text = fromCp932(source);
-    analyzer_.visitNBest(text, kAnalyses, [this](const std::vector<Morpheme>& analysis) {
+    ranker_.start(text);
+    std::size_t distinct = 0;
+    analyzer_.visitNBest(text, kAnalyses, [this, &distinct](const std::vector<Morpheme>& analysis) {
       if (!readingOf(analysis, reading_)) return true;
-      for (const auto& candidate : candidates_) {
-        if (candidate == reading_) return true;
-      }
-      candidates_.push_back(reading_);
-      return static_cast<int>(candidates_.size()) < kMaxCandidates;
+      distinct = ranker_.add(reading_, analysis.size());
+      return static_cast<int>(distinct) < kMaxCandidates;
     });
-    if (candidates_.empty()) return;
+    if (distinct == 0) return;
+    const std::vector<std::u16string>& candidates = ranker_.ranked();
 
-    const auto count = static_cast<std::uint32_t>(candidates_.size());
+    const auto count = static_cast<std::uint32_t>(candidates.size());
     list_.assign(kCandidateListHeaderBytes + 4 * count, '\0');
     for (std::uint32_t i = 0; i < count; ++i) {
       putUint32(list_, kCandidateListHeaderBytes + 4 * i, static_cast<std::uint32_t>(list_.size()));
-      list_ += toCp932(candidates_[i]);
+      list_ += toCp932(candidates[i]);
       list_.push_back('\0');
     }
     putUint32(list_, 0, static_cast<std::uint32_t>(list_.size()));  // dwSize
@@ -137,7 +137,7 @@ class MecabInputMethod final : public InputMethodApi {
   std::string list_;
   std::string memoSource_;
   bool memoValid_ = false;
-  std::vector<std::u16string> candidates_;
+  ReadingRanker ranker_;
   std::u16string reading_;
 };
 

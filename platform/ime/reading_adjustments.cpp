@@ -3,6 +3,7 @@
 // needs the reading that a typesetter would set in the sentence at hand.
 #include "platform/ime/reading_adjustments.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -164,6 +165,7 @@ constexpr Counter kCounters[] = {
     {u"分", u"フン", SoundClass::H, u'p'},
     {u"泊", u"ハク", SoundClass::H, u'p'},
     {u"発", u"ハツ", SoundClass::H, u'p'},
+    {u"歩", u"ホ", SoundClass::H, u'p'},
     {u"回", u"カイ", SoundClass::K, 0},
     {u"回目", u"カイメ", SoundClass::K, 0},
     {u"階", u"カイ", SoundClass::K, u'g'},
@@ -171,6 +173,11 @@ constexpr Counter kCounters[] = {
     {u"件", u"ケン", SoundClass::K, 0},
     {u"軒", u"ケン", SoundClass::K, u'g'},
     {u"曲", u"キョク", SoundClass::K, 0},
+    {u"巻", u"カン", SoundClass::K, 0},
+    {u"課", u"カ", SoundClass::K, 0},
+    {u"項", u"コウ", SoundClass::K, 0},
+    {u"期", u"キ", SoundClass::K, 0},
+    {u"期生", u"キセイ", SoundClass::K, 0},
     {u"ヶ月", u"カゲツ", SoundClass::K, 0},
     {u"か月", u"カゲツ", SoundClass::K, 0},
     {u"カ月", u"カゲツ", SoundClass::K, 0},
@@ -187,6 +194,9 @@ constexpr Counter kCounters[] = {
     {u"歳", u"サイ", SoundClass::S, 0},
     {u"才", u"サイ", SoundClass::S, 0},
     {u"週間", u"シュウカン", SoundClass::S, 0},
+    {u"章", u"ショウ", SoundClass::S, 0},
+    {u"節", u"セツ", SoundClass::S, 0},
+    {u"世紀", u"セイキ", SoundClass::S, 0},
     {u"足", u"ソク", SoundClass::S, u'z'},
     {u"艘", u"ソウ", SoundClass::S, 0},
     {u"社", u"シャ", SoundClass::S, 0},
@@ -215,6 +225,7 @@ constexpr Counter kCounters[] = {
     {u"号", u"ゴウ", SoundClass::None, 0},
     {u"倍", u"バイ", SoundClass::None, 0},
     {u"名", u"メイ", SoundClass::None, 0},
+    {u"話", u"ワ", SoundClass::None, 0},
     {u"秒", u"ビョウ", SoundClass::None, 0},
 };
 
@@ -397,6 +408,22 @@ std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
 // ---------------------------------------------------------------------------------------------
 // Words read by the sentence
 
+// The value of a number written in digits (4, １２), or nothing.
+std::optional<std::int64_t> digitsValue(u16string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  std::int64_t value = 0;
+  for (char16_t unit : text) {
+    if (unit >= u'0' && unit <= u'9') {
+      value = value * 10 + (unit - u'0');
+    } else if (unit >= u'０' && unit <= u'９') {
+      value = value * 10 + (unit - u'０');
+    } else {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
 bool isOneOf(u16string_view word, std::initializer_list<u16string_view> words) {
   for (auto candidate : words) {
     if (word == candidate) return true;
@@ -531,6 +558,11 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
         isOneOf(surface(i + 2), {u"する", u"し", u"した", u"かい", u"嗅い", u"嗅ぐ", u"消す", u"消し"})) {
       word.reading = u"ニオイ";
     }
+    // 4月, １２月: the month of a date written in digits (MeCab reads the 月 as the moon).
+    if (self == u"月" && word.reading == u"ツキ") {
+      const auto month = digitsValue(surface(i - 1));
+      if (month && *month >= 1 && *month <= 12) word.reading = u"ガツ";
+    }
     // The Yamanote line.
     if (self == u"山手" && surface(i + 1) == u"線") word.reading = u"ヤマノテ";
   }
@@ -542,6 +574,42 @@ std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
   analysis = readNumbers(std::move(analysis));
   readWordsInContext(analysis);
   return analysis;
+}
+
+void ReadingRanker::start(std::u16string_view text) {
+  std::size_t start = text.size();
+  while (start > 0 && text[start - 1] >= u'\u3041' && text[start - 1] <= u'\u3096') --start;
+  okurigana_.assign(text.substr(start));
+  for (char16_t& unit : okurigana_) unit = static_cast<char16_t>(unit + 0x60);  // katakana
+  alone_ = okurigana_.empty();
+  count_ = 0;
+}
+
+std::size_t ReadingRanker::add(std::u16string_view reading, std::size_t words) {
+  const bool oneWord = alone_ && words == 1;
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (candidates_[i].reading == reading) {
+      candidates_[i].oneWord = candidates_[i].oneWord || oneWord;
+      return count_;
+    }
+  }
+  if (count_ == candidates_.size()) candidates_.emplace_back();
+  Candidate& candidate = candidates_[count_++];
+  candidate.reading.assign(reading);
+  candidate.fitsOkurigana = reading.ends_with(okurigana_);
+  candidate.oneWord = oneWord;
+  return count_;
+}
+
+const std::vector<std::u16string>& ReadingRanker::ranked() {
+  std::stable_sort(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(count_),
+                   [](const Candidate& a, const Candidate& b) {
+                     if (a.fitsOkurigana != b.fitsOkurigana) return a.fitsOkurigana;
+                     return a.oneWord && !b.oneWord;
+                   });
+  ranked_.resize(count_);
+  for (std::size_t i = 0; i < count_; ++i) ranked_[i].assign(candidates_[i].reading);
+  return ranked_;
 }
 
 }  // namespace orvanta::platform

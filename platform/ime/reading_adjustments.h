@@ -1,6 +1,8 @@
 // Corrections applied to the readings of every analysis that MeCab gives, before anyone sees them.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ime/mecab_analyzer.h"
@@ -10,5 +12,34 @@ namespace orvanta::platform {
 // Returns `analysis` with its readings corrected where the dictionary's reading is not the one that
 // ruby needs.
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis);
+
+// The candidates of one lookup: the distinct readings of its analyses, ranked. The scanner asks
+// for a kanji run with the hiragana after it and cuts that many kana off the end of the reading,
+// so a reading that does not end in those hiragana as written puts wrong ruby on the run: such
+// readings come last. A text without trailing hiragana stands between two non-kanji; there a
+// reading of the whole text as one word comes before readings that split it. Otherwise MeCab's
+// order holds. Storage is reused from lookup to lookup.
+class ReadingRanker {
+ public:
+  // Starts the candidates of `text`.
+  void start(std::u16string_view text);
+  // Adds the reading (katakana) of the next analysis, which has `words` morphemes; a reading
+  // given before is not added again. Returns the number of distinct readings so far.
+  std::size_t add(std::u16string_view reading, std::size_t words);
+  // The readings, best first.
+  const std::vector<std::u16string>& ranked();
+
+ private:
+  struct Candidate {
+    std::u16string reading;
+    bool fitsOkurigana = false;
+    bool oneWord = false;
+  };
+  std::u16string okurigana_;  // in katakana
+  bool alone_ = false;
+  std::vector<Candidate> candidates_;
+  std::size_t count_ = 0;
+  std::vector<std::u16string> ranked_;
+};
 
 }  // namespace orvanta::platform

@@ -58,6 +58,13 @@ TEST(ImeReadingAdjustmentsTest, ReadsNumeralsWithTheirCounters) {
       {u"二十四日", u"ニジュウヨッカ"},
       {u"十七日", u"ジュウシチニチ"},
       {u"三日間", u"ミッカカン"},
+      {u"第一章", u"ダイイッショウ"},
+      {u"八節", u"ハッセツ"},
+      {u"六巻", u"ロッカン"},
+      {u"一歩", u"イッポ"},
+      {u"三歩", u"サンポ"},
+      {u"十世紀", u"ジュッセイキ"},
+      {u"二話", u"ニワ"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(MecabAnalyzer::shared().parse(c.text)), c.reading) << utf16ToUtf8(c.text);
@@ -101,6 +108,10 @@ TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
       {{{u"臭い", u"クサイ"}, {u"が", u"ガ"}, {u"する", u"スル"}}, u"ニオイガスル"},
       {{{u"大人気", u"ダイニンキ"}, {u"ない", u"ナイ"}}, u"オトナゲナイ"},
       {{{u"大人気", u"ダイニンキ"}, {u"だ", u"ダ"}}, u"ダイニンキダ"},
+      {{{u"4", u""}, {u"月", u"ツキ"}}, u"ガツ"},
+      {{{u"１２", u""}, {u"月", u"ツキ"}}, u"ガツ"},
+      {{{u"13", u""}, {u"月", u"ツキ"}}, u"ツキ"},
+      {{{u"満", u"マン"}, {u"月", u"ツキ"}}, u"マンツキ"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);
@@ -111,6 +122,38 @@ TEST(ImeReadingAdjustmentsTest, LeavesWordsThatOnlyStartWithANumeralAlone) {
   const std::vector<Morpheme> analysis = {
       {u"一緒", u"イッショ"}, {u"一番", u"イチバン"}, {u"八百屋", u"ヤオヤ"}};
   EXPECT_EQ(readingOf(adjustReadings(analysis)), u"イッショイチバンヤオヤ");
+}
+
+// The order of one lookup's candidates: what the per-run source takes is the first.
+TEST(ImeReadingAdjustmentsTest, RanksReadingsThatFitTheOkuriganaAndReadALoneRunAsOneWord) {
+  struct Analysis {
+    std::u16string_view reading;
+    std::size_t words;
+  };
+  const struct {
+    std::u16string_view text;
+    std::vector<Analysis> analyses;  // in MeCab's order
+    std::vector<std::u16string> ranked;
+  } cases[] = {
+      // MeCab's order holds where nothing tells the readings apart.
+      {u"通って", {{u"トオッテ", 2}, {u"カヨッテ", 2}, {u"トオッテ", 3}}, {u"トオッテ", u"カヨッテ"}},
+      // A reading that does not end in the okurigana as written goes last.
+      {u"言ふ", {{u"イウ", 1}, {u"ゲンフ", 2}}, {u"ゲンフ", u"イウ"}},
+      // A lone run: the whole text as one word first, wherever MeCab ranks that reading.
+      {u"右上", {{u"ミギジョウ", 2}, {u"ミギウエ", 2}, {u"ミギウエ", 1}}, {u"ミギウエ", u"ミギジョウ"}},
+      // With okurigana the word count does not matter.
+      {u"右上の", {{u"ミギジョウノ", 3}, {u"ミギウエノ", 2}}, {u"ミギジョウノ", u"ミギウエノ"}},
+      // Text without kana at the end: nothing to fit.
+      {u"日本", {{u"ニホン", 1}, {u"ニッポン", 1}}, {u"ニホン", u"ニッポン"}},
+  };
+  ReadingRanker ranker;
+  for (const auto& c : cases) {
+    ranker.start(c.text);
+    std::size_t distinct = 0;
+    for (const auto& analysis : c.analyses) distinct = ranker.add(analysis.reading, analysis.words);
+    EXPECT_EQ(distinct, c.ranked.size()) << utf16ToUtf8(c.text);
+    EXPECT_EQ(ranker.ranked(), c.ranked) << utf16ToUtf8(c.text);
+  }
 }
 
 }  // namespace
