@@ -1,16 +1,20 @@
 // orvanta-ruby: the automatic ruby run as a batch command, without a layout application.
 // Reads UTF-8 text, scans it and writes the exchange file that the layout application places.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/exchange_file.h"
@@ -132,10 +136,51 @@ std::string readInput(const std::string& input) {
   return contents.str();
 }
 
+// The input method's reading of a text depends on the text alone, and a long text asks for the
+// same kanji runs again and again: each distinct text is looked up once. The memory stays bounded
+// by starting afresh when the table is full.
+class RememberedReadings final : public orvanta::engine::ReadingSource {
+ public:
+  explicit RememberedReadings(orvanta::engine::ReadingSource& lookup) : lookup_(lookup) {}
+  std::u16string reading(std::u16string_view text) override {
+    if (const auto known = readings_.find(std::u16string(text)); known != readings_.end())
+      return known->second;
+    if (readings_.size() >= kMaxTexts) readings_.clear();
+    std::u16string reading = lookup_.reading(text);
+    readings_.emplace(text, reading);
+    return reading;
+  }
+
+ private:
+  static constexpr std::size_t kMaxTexts = 1 << 16;
+  orvanta::engine::ReadingSource& lookup_;
+  std::unordered_map<std::u16string, std::u16string> readings_;
+};
+
+// Scans the text a paragraph at a time and hands each piece of the document, encoded, to `write`.
+// A kanji run never spans a line end, so the pieces make the same document as one scan of the
+// whole text, while only one piece of it is held at a time.
+void scanAndEncode(std::u16string_view text, orvanta::engine::ReadingSource& source,
+                   const std::function<void(std::string_view)>& write) {
+  constexpr std::size_t kPieceUnits = 1 << 16;
+  std::u16string myTag_Buff;
+  orvanta::engine::startTagText(myTag_Buff);
+  orvanta::engine::NoProgress progress;
+  while (!text.empty()) {
+    std::size_t end = text.find(u'\n', std::min(kPieceUnits, text.size()) - 1);
+    end = end == std::u16string_view::npos ? text.size() : end + 1;
+    orvanta::engine::scanText(text.substr(0, end), source, progress, myTag_Buff);
+    write(orvanta::engine::encodeTagText(myTag_Buff));
+    myTag_Buff.clear();
+    text.remove_prefix(end);
+  }
+}
+
 // The reading sources of one run, in the order they are asked.
 struct ReadingSources {
   std::unique_ptr<orvanta::platform::InputMethodApi> inputMethod;
   std::unique_ptr<orvanta::reading::basImm32> ime;
+  std::unique_ptr<orvanta::engine::ReadingSource> kanjiToKana;
   std::unique_ptr<orvanta::engine::ReadingSource> main;
   std::optional<orvanta::engine::TableReadingSource> userDictionary;
   std::unique_ptr<orvanta::engine::ReadingSource> layered;
@@ -156,8 +201,7 @@ int run(const Options& options) {
   }
 
   const std::string inputName = options.input == "-" ? "standard input" : options.input;
-  const std::string bytes = readInput(options.input);
-  auto decoded = orvanta::platform::utf8ToUtf16(bytes);
+  auto decoded = orvanta::platform::utf8ToUtf16(readInput(options.input));
   if (decoded.errorOffset) {
     throw InputError{inputName + ": invalid UTF-8 at byte offset " + std::to_string(*decoded.errorOffset)};
   }
@@ -173,7 +217,8 @@ int run(const Options& options) {
     sources.main = std::make_unique<orvanta::reading::ContextualReadingSource>(decoded.text);
   } else {
     sources.ime = std::make_unique<orvanta::reading::basImm32>(*sources.inputMethod, kBatchMainWindow);
-    sources.main = std::make_unique<orvanta::reading::KanjiToKana>(*sources.ime);
+    sources.kanjiToKana = std::make_unique<orvanta::reading::KanjiToKana>(*sources.ime);
+    sources.main = std::make_unique<RememberedReadings>(*sources.kanjiToKana);
   }
   if (sources.userDictionary) {
     sources.layered =
@@ -181,20 +226,17 @@ int run(const Options& options) {
   }
   orvanta::engine::ReadingSource& source = sources.first();
 
-  std::u16string myTag_Buff;
-  orvanta::engine::startTagText(myTag_Buff);
-  orvanta::engine::NoProgress progress;
-  orvanta::engine::scanText(decoded.text, source, progress, myTag_Buff);
-
   if (options.output && *options.output == "-") {
-    const std::string out = orvanta::engine::encodeTagText(myTag_Buff);
-    std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
+    scanAndEncode(decoded.text, source, [](std::string_view piece) {
+      std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
     std::cout.flush();
     if (!std::cout) throw InputError{"standard output: cannot write"};
-  } else if (options.output) {
-    orvanta::engine::writeTagText(myTag_Buff, *options.output);
   } else {
-    orvanta::engine::saveText(myTag_Buff);
+    orvanta::engine::ExchangeFileWriter file(options.output ? std::filesystem::path(*options.output)
+                                                            : orvanta::engine::exchangeFilePath());
+    scanAndEncode(decoded.text, source, [&file](std::string_view piece) { file.append(piece); });
+    file.close();
   }
   return 0;
 }

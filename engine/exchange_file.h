@@ -2,8 +2,10 @@
 // the current directory for the layout application to place.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/error.h"
 
@@ -24,5 +26,26 @@ std::string saveText(const std::u16string& myTag_Buff);
 // Writes the document's exchange-file bytes to `path`; used by saveText and by callers that name
 // their own output.
 void writeTagText(const std::u16string& myTag_Buff, const std::filesystem::path& path);
+
+// The path saveText writes: the exchange file in the current directory.
+std::filesystem::path exchangeFilePath();
+
+// Writes exchange-file bytes piece by piece, for a long text that is scanned and encoded a piece
+// at a time: only one piece need be held. The file is created, or truncated when it exists, by the
+// constructor; every failure is an ExchangeFileError naming the path and the reason.
+class ExchangeFileWriter {
+ public:
+  explicit ExchangeFileWriter(const std::filesystem::path& path);
+  ~ExchangeFileWriter();  // closes a file that close() did not, without reporting
+  ExchangeFileWriter(const ExchangeFileWriter&) = delete;
+  ExchangeFileWriter& operator=(const ExchangeFileWriter&) = delete;
+
+  void append(std::string_view bytes);  // bytes as encodeTagText gives them
+  void close();                         // flushes and closes: the write is complete only then
+
+ private:
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+};
 
 }  // namespace orvanta::engine

@@ -34,7 +34,8 @@ class ArbitraryInputMethod final : public orvanta::platform::InputMethodApi {
   WindowHandle ImmGetDefaultIMEWnd(WindowHandle) override { return 0x51; }
   InputContextHandle ImmGetContext(WindowHandle) override { return 0x77; }
   std::uint32_t ImmGetConversionListA(KeyboardLayoutHandle, InputContextHandle, const char* source,
-                                      std::uint8_t* destination, std::uint32_t length, std::uint32_t) override {
+                                      std::uint8_t* destination, std::uint32_t length,
+                                      std::uint32_t) override {
     ORVANTA_FUZZ_CHECK(source != nullptr && std::strlen(source) > 0);
     if (length == 0) return sizeAnswer;
     const std::size_t written = std::min<std::size_t>(length, list.size());

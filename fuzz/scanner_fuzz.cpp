@@ -22,11 +22,16 @@ class ArbitraryReadings final : public engine::ReadingSource {
   explicit ArbitraryReadings(std::uint8_t seed) : seed_(seed) {}
   std::u16string reading(std::u16string_view text) override {
     switch ((seed_ + asked_++) % 5) {
-      case 0: return {};
-      case 1: return std::u16string(text);
-      case 2: return u"<\\" + std::u16string(text) + u">";
-      case 3: return u"か";
-      default: return std::u16string(text.size() * 2, u'よ');
+      case 0:
+        return {};
+      case 1:
+        return std::u16string(text);
+      case 2:
+        return u"<\\" + std::u16string(text) + u">";
+      case 3:
+        return u"か";
+      default:
+        return std::u16string(text.size() * 2, u'よ');
     }
   }
 

@@ -54,10 +54,18 @@ struct MalformedList {
 TEST(ConversionListBadInputTest, MalformedHeadersReadNothingBeyondTheBytes) {
   const std::string kana = platform::toCp932(u"かんじ");
   const MalformedList cases[] = {
-      {"count of four billion", CandidateListBytes({kana}).count(0xFFFFFFFF).bytes(), std::nullopt, {u"かんじ"}},
-      {"first offset past the end", CandidateListBytes({kana}).offset(0, 0x7FFFFFFF).bytes(), std::nullopt, {}},
+      {"count of four billion",
+       CandidateListBytes({kana}).count(0xFFFFFFFF).bytes(),
+       std::nullopt,
+       {u"かんじ"}},
+      {"first offset past the end",
+       CandidateListBytes({kana}).offset(0, 0x7FFFFFFF).bytes(),
+       std::nullopt,
+       {}},
       // dwOffset[0] lies beyond the bytes and reads as 0: the header's own bytes are the text.
-      {"header cut short", std::string("\x20\0\0\0\1\0\0\0\5\0", 10), std::nullopt,
+      {"header cut short",
+       std::string("\x20\0\0\0\1\0\0\0\5\0", 10),
+       std::nullopt,
        {u"\u3000", u"", u"", u"\x01", u""}},
       {"size answer twice the bytes", CandidateListBytes({kana}).bytes(), 2 * 32 + 8, {u"かんじ"}},
   };

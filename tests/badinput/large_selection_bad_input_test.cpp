@@ -42,8 +42,9 @@ TEST(LargeSelectionBadInputTest, HundredThousandCharactersAreFetchedScannedAndPl
   const bridge::SelectionText selection = bridge.ID_getSelectionText();
   ASSERT_TRUE(selection.selected);
   ASSERT_EQ(selection.text.size(), text.size());
-  ASSERT_TRUE(selection.text == text) << "differs from unit " << std::distance(text.begin(),
-      std::mismatch(text.begin(), text.end(), selection.text.begin()).first);
+  ASSERT_TRUE(selection.text == text)
+      << "differs from unit "
+      << std::distance(text.begin(), std::mismatch(text.begin(), text.end(), selection.text.begin()).first);
 
   engine::TableReadingSource readings;
   readings.add(u"漢字を", u"かんじを");
@@ -59,7 +60,8 @@ TEST(LargeSelectionBadInputTest, HundredThousandCharactersAreFetchedScannedAndPl
   EXPECT_TRUE(messages.messages.empty());
   EXPECT_TRUE(bridge.ID_getSelectionText().text == text);
   const std::string document = client.document();
-  EXPECT_TRUE(document.starts_with("{\"text\": \"漢字を書く。<\\\\>\xF0\xA0\xAE\xB7漢字")) << document.substr(0, 80);
+  EXPECT_TRUE(document.starts_with("{\"text\": \"漢字を書く。<\\\\>\xF0\xA0\xAE\xB7漢字"))
+      << document.substr(0, 80);
   EXPECT_NE(document.find("{\"start\": 0, \"length\": 2, \"type\": \"group\", \"string\": \"かんじ\"}"),
             std::string::npos);
 }

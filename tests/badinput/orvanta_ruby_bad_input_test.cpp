@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/scanner.h"
+#include "engine/table_reading_source.h"
+#include "engine/tag_text.h"
+#include "platform/locale/utf.h"
+
+namespace orvanta {
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,7 +64,8 @@ class OrvantaRubyBadInputTest : public ::testing::Test {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), contentsOf(out), contentsOf(err)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), contentsOf(out),
+            contentsOf(err)};
   }
 
   std::string path(const char* name) const { return (directory_ / name).string(); }
@@ -76,9 +83,10 @@ TEST_F(OrvantaRubyBadInputTest, NulCharactersPassThroughAsCharacterTags) {
   write(directory_ / "nul.txt", std::string("\0漢字\0か", 11));
   const Outcome outcome = run({"--readings", path("t.tsv"), "-o", "-", path("nul.txt")}, directory_);
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-  EXPECT_EQ(outcome.out, std::string(kHeader) +
-                             "<0x0000><cRuby:1><cRubyString:\x82\xa9\x82\xf1\x82\xb6><cMojiRuby:0>\x8a\xbf\x8e\x9a"
-                             "<cRuby:><cRubyString:><cMojiRuby:><0x0000>\x82\xa9");
+  EXPECT_EQ(outcome.out,
+            std::string(kHeader) +
+                "<0x0000><cRuby:1><cRubyString:\x82\xa9\x82\xf1\x82\xb6><cMojiRuby:0>\x8a\xbf\x8e\x9a"
+                "<cRuby:><cRubyString:><cMojiRuby:><0x0000>\x82\xa9");
 }
 
 // A 10 MB text without a line end is one paragraph of the exchange file, scanned whole.
@@ -87,18 +95,42 @@ TEST_F(OrvantaRubyBadInputTest, TenMegabyteSingleLineIsScannedWhole) {
   std::string text;
   while (text.size() < 10 * 1024 * 1024) text += unit;
   write(directory_ / "line.txt", text);
-  const Outcome outcome = run({"--readings", path("t.tsv"), "-o", path("out.tt"), path("line.txt")}, directory_);
+  const Outcome outcome =
+      run({"--readings", path("t.tsv"), "-o", path("out.tt"), path("line.txt")}, directory_);
   ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
   const std::string written = contentsOf(directory_ / "out.tt");
-  const std::string group = "<cRuby:1><cRubyString:\x82\xa9\x82\xf1\x82\xb6><cMojiRuby:0>\x8a\xbf\x8e\x9a"
-                            "<cRuby:><cRubyString:><cMojiRuby:>\x82\xf0"
-                            "<cRuby:1><cRubyString:\x82\xa9><cMojiRuby:0>\x8f\x91"
-                            "<cRuby:><cRubyString:><cMojiRuby:>\x82\xad\x81\x42";
+  const std::string group =
+      "<cRuby:1><cRubyString:\x82\xa9\x82\xf1\x82\xb6><cMojiRuby:0>\x8a\xbf\x8e\x9a"
+      "<cRuby:><cRubyString:><cMojiRuby:>\x82\xf0"
+      "<cRuby:1><cRubyString:\x82\xa9><cMojiRuby:0>\x8f\x91"
+      "<cRuby:><cRubyString:><cMojiRuby:>\x82\xad\x81\x42";
   const std::size_t units = text.size() / unit.size();
   ASSERT_EQ(written.size(), std::string(kHeader).size() + units * group.size());
   EXPECT_TRUE(written.starts_with(std::string(kHeader) + group));
   EXPECT_TRUE(written.ends_with(group));
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1);  // the header's line end alone
+}
+
+// A long text of many lines gives byte for byte the document of one scan of the whole text, with
+// the readings from the same table.
+TEST_F(OrvantaRubyBadInputTest, LongTextOfManyLinesIsTheDocumentOfOneScan) {
+  std::u16string text;
+  for (int line = 0; text.size() < 300000; ++line) {
+    text += u"漢字を書く。<\\>\U00020BB7" + std::u16string(static_cast<std::size_t>(line % 7), u'字');
+    text += line % 3 == 0 ? u"\r\n" : u"\n";
+  }
+  text += u"最後の漢字";
+  write(directory_ / "lines.txt", platform::utf16ToUtf8(text));
+  engine::TableReadingSource table = engine::TableReadingSource::fromFile(directory_ / "t.tsv");
+  std::u16string myTag_Buff;
+  engine::startTagText(myTag_Buff);
+  engine::NoProgress progress;
+  engine::scanText(text, table, progress, myTag_Buff);
+
+  const Outcome outcome =
+      run({"--readings", path("t.tsv"), "-o", path("out.tt"), path("lines.txt")}, directory_);
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(contentsOf(directory_ / "out.tt") == engine::encodeTagText(myTag_Buff));
 }
 
 struct RefusedRun {
@@ -114,15 +146,23 @@ struct RefusedRun {
 TEST_F(OrvantaRubyBadInputTest, RefusedRunsSayWhyAndChangeNoFile) {
   write(directory_ / "in.txt", "漢字を書く");
   write(directory_ / "surrogate.txt", "漢\xED\xA0\x80字");  // U+D800 written as if it were a character
-  write(directory_ / "overlong.txt", "\xC0\xBC");            // "<" in two bytes
+  write(directory_ / "overlong.txt", "\xC0\xBC");           // "<" in two bytes
   write(directory_ / "latin1.txt", "caf\xE9");
   const std::string version = contentsOf("/proc/version");
   const RefusedRun cases[] = {
-      {"lone surrogate in UTF-8", {"@surrogate.txt"}, nullptr, "surrogate.txt: invalid UTF-8 at byte offset 3"},
+      {"lone surrogate in UTF-8",
+       {"@surrogate.txt"},
+       nullptr,
+       "surrogate.txt: invalid UTF-8 at byte offset 3"},
       {"overlong UTF-8", {"@overlong.txt"}, nullptr, "overlong.txt: invalid UTF-8 at byte offset 0"},
       {"Latin-1 text", {"@latin1.txt"}, nullptr, "latin1.txt: invalid UTF-8 at byte offset 3"},
-      {"current directory that cannot be written", {"@in.txt"}, "/proc", "cannot write /proc/importTagText.txt"},
-      {"output that is a read-only kernel file", {"-o", "/proc/version", "@in.txt"}, nullptr,
+      {"current directory that cannot be written",
+       {"@in.txt"},
+       "/proc",
+       "cannot write /proc/importTagText.txt"},
+      {"output that is a read-only kernel file",
+       {"-o", "/proc/version", "@in.txt"},
+       nullptr,
        "cannot write /proc/version"},
   };
   for (const RefusedRun& c : cases) {
@@ -141,3 +181,4 @@ TEST_F(OrvantaRubyBadInputTest, RefusedRunsSayWhyAndChangeNoFile) {
 }
 
 }  // namespace
+}  // namespace orvanta
