@@ -1,6 +1,9 @@
-// The contextual reading source: one analysis of the whole text, each morpheme's reading split over
-// its surface kana by kana, and the scanner's requests answered from it in text order.
+// The contextual reading source: one analysis of each sentence of the whole text, each morpheme's reading
+// split over its surface kana by kana, and the scanner's requests answered from it in text order.
 #include "reading/contextual_reading_source.h"
+
+#include <algorithm>
+#include <cstdint>
 
 #include "engine/char_class.h"
 #include "platform/ime/mecab_analyzer.h"
@@ -202,31 +205,56 @@ std::optional<std::vector<AlignedPiece>> alignReading(std::u16string_view surfac
   return Aligner(surface, kana).best();
 }
 
-ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText)
-    : text_(wholeText), pieceAt_(wholeText.size()) {
+ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText) : text_(wholeText) {
+  platform::MecabAnalyzer& analyzer = platform::MecabAnalyzer::shared();
+  // One analysis per sentence (up to a line end or a full stop): MeCab ends its analysis at line
+  // ends, and a whole long text in one lattice would need memory in proportion to all of it.
+  // Positions are kept in 32 bits: a longer text (over 4 billion characters) is read run by run.
+  if (text_.size() > UINT32_MAX) return;
   std::size_t at = 0;
-  for (const platform::Morpheme& morpheme : platform::MecabAnalyzer::shared().parse(text_)) {
-    if (morpheme.surface.empty()) continue;
-    // MeCab leaves out the spaces between words, so each surface is found from where the one
-    // before it ended.
-    const std::size_t found = text_.find(morpheme.surface, at);
-    if (found == std::u16string::npos) continue;
-    at = found + morpheme.surface.size();
-    const auto pieces = alignReading(morpheme.surface, morpheme.reading);
-    if (!pieces) continue;
-    for (const AlignedPiece& piece : *pieces) {
-      pieceAt_[found + piece.start] = AlignedPiece{found + piece.start, piece.length, piece.reading};
+  for (std::size_t sentenceStart = 0; sentenceStart < text_.size();) {
+    std::size_t sentenceEnd = text_.find_first_of(u"\n。", sentenceStart);
+    sentenceEnd = sentenceEnd == std::u16string::npos ? text_.size() : sentenceEnd + 1;
+    const std::u16string_view sentence =
+        std::u16string_view(text_).substr(sentenceStart, sentenceEnd - sentenceStart);
+    for (const platform::Morpheme& morpheme : analyzer.parse(sentence)) {
+      if (morpheme.surface.empty()) continue;
+      // MeCab leaves out the spaces between words, so each surface is found from where the one
+      // before it ended.
+      const std::size_t found = std::u16string_view(text_).substr(0, sentenceEnd).find(morpheme.surface, at);
+      if (found == std::u16string_view::npos) continue;
+      at = found + morpheme.surface.size();
+      const auto pieces = alignReading(morpheme.surface, morpheme.reading);
+      if (!pieces) continue;
+      // Only pieces that start on a kanji are ever asked for.
+      for (const AlignedPiece& piece : *pieces) {
+        if (isKanji(text_[found + piece.start])) {
+          pieces_.push_back(StoredPiece{static_cast<std::uint32_t>(found + piece.start),
+                                        static_cast<std::uint32_t>(piece.length),
+                                        static_cast<std::uint32_t>(readings_.size()),
+                                        static_cast<std::uint32_t>(piece.reading.size())});
+          readings_ += piece.reading;
+        }
+      }
     }
+    at = sentenceStart = sentenceEnd;
   }
+}
+
+const ContextualReadingSource::StoredPiece* ContextualReadingSource::pieceAt(std::size_t start) const {
+  const auto piece =
+      std::lower_bound(pieces_.begin(), pieces_.end(), start,
+                       [](const StoredPiece& p, std::size_t value) { return p.start < value; });
+  return piece != pieces_.end() && piece->start == start ? &*piece : nullptr;
 }
 
 std::optional<std::u16string> ContextualReadingSource::runReading(std::size_t start,
                                                                   std::size_t length) const {
   std::u16string reading;
   for (std::size_t at = start; at < start + length;) {
-    const auto& piece = pieceAt_[at];
-    if (!piece || piece->length == 0 || at + piece->length > start + length) return std::nullopt;
-    reading += piece->reading;
+    const StoredPiece* piece = pieceAt(at);
+    if (piece == nullptr || piece->length == 0 || at + piece->length > start + length) return std::nullopt;
+    reading += std::u16string_view(readings_).substr(piece->readingAt, piece->readingLength);
     at += piece->length;
   }
   return reading;

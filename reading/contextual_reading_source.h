@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,9 +49,21 @@ class ContextualReadingSource final : public engine::ReadingSource {
   // it kana by kana.
   std::optional<std::u16string> runReading(std::size_t start, std::size_t length) const;
 
+  // A piece of the analysis as kept for a long text: its reading lies in readings_.
+  struct StoredPiece {
+    std::uint32_t start;
+    std::uint32_t length;
+    std::uint32_t readingAt;
+    std::uint32_t readingLength;
+  };
+  // The piece of the analysis that starts at `start` on a kanji, if any.
+  const StoredPiece* pieceAt(std::size_t start) const;
+
   std::u16string text_;
-  // The pieces of the analysis by the position of their first character in the text.
-  std::vector<std::optional<AlignedPiece>> pieceAt_;
+  // The pieces of the analysis that start on a kanji, by their position in the text, and their
+  // readings one after the other.
+  std::vector<StoredPiece> pieces_;
+  std::u16string readings_;
   std::size_t cursor_ = 0;
 };
 
