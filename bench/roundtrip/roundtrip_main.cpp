@@ -1,0 +1,125 @@
+// orvanta-bench-roundtrip: Form1's automatic run on the 32,767-character slice, through the real
+// orvanta-host on a private dbus-daemon: fetch the selected text over the bus, scan it with the
+// MeCab input method, save the exchange file, place it over the bus. Prints the median time of
+// each step over the runs and the share of the whole that the two bus calls take; the host's own
+// reading of the exchange file, measured here in the same run, shows how much of the place call
+// is the host's work rather than the bus.
+//   orvanta-bench-roundtrip [SLICE] [RUNS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bridge/bridge.h"
+#include "engine/exchange_file.h"
+#include "engine/scanner.h"
+#include "engine/tag_text.h"
+#include "host/tagged_text_import.h"
+#include "platform/automation/dbus_automation.h"
+#include "platform/ime/mecab_input_method.h"
+#include "platform/locale/utf.h"
+#include "reading/basImm32.h"
+#include "reading/kanji_to_kana.h"
+#include "tests/e2e/private_bus.h"
+
+namespace {
+
+using namespace orvanta;
+using Clock = std::chrono::steady_clock;
+
+class SilentMessageBox final : public bridge::BridgeMessageBox {
+ public:
+  void show(std::u16string_view message) override {
+    std::cerr << "message: " << platform::utf16ToUtf8(message) << "\n";
+    std::exit(1);
+  }
+};
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path slicePath = argc > 1 ? argv[1] : "build/corpus/slice-32767.txt";
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  std::ifstream file(slicePath, std::ios::binary);
+  if (!file) {
+    std::cerr << "orvanta-bench-roundtrip: no " << slicePath
+              << " (run ../shared/bench/make-corpus build/corpus)\n";
+    return 0;
+  }
+  const std::string utf8{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  const auto length = static_cast<std::int32_t>(platform::utf8ToUtf16(utf8).text.size());
+
+  e2e::PrivateBus bus;
+  e2e::HostProcess host(bus);
+  e2e::BusClient client(bus);
+  const auto automation = platform::createDbusAutomation();
+  SilentMessageBox messages;
+  bridge::Bridge bridge(*automation, messages);
+  const auto inputMethod = platform::createMecabInputMethod();  // the dictionary loads before timing
+  reading::basImm32 ime(*inputMethod, 1);
+  reading::KanjiToKana readings(ime);
+  std::filesystem::current_path(bus.directory());
+
+  std::vector<double> fetch, scan, save, place, import, total;
+  for (int run = 0; run < runs; ++run) {
+    client.control("CloseAll", "");
+    client.control("OpenText", "s", utf8.c_str());
+    client.control("SelectText", "ii", 0, length);
+
+    const auto start = Clock::now();
+    const bridge::SelectionText selection = bridge.ID_getSelectionText();
+    fetch.push_back(millisecondsSince(start));
+    auto step = Clock::now();
+    std::u16string myTag_Buff;
+    engine::startTagText(myTag_Buff);
+    engine::NoProgress progress;
+    engine::scanText(selection.text, readings, progress, myTag_Buff);
+    scan.push_back(millisecondsSince(step));
+    step = Clock::now();
+    const std::string myPath = engine::saveText(myTag_Buff);
+    save.push_back(millisecondsSince(step));
+    step = Clock::now();
+    bridge.ID_setTagedText(myPath);
+    place.push_back(millisecondsSince(step));
+    total.push_back(millisecondsSince(start));
+
+    step = Clock::now();
+    std::ifstream placed(myPath, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(placed), std::istreambuf_iterator<char>()};
+    host::importTaggedText(bytes, myPath);
+    import.push_back(millisecondsSince(step));
+  }
+
+  const double busCalls = median(fetch) + median(place);
+  std::printf("slice: %d UTF-16 units, %d runs, medians\n", length, runs);
+  std::printf("| Step | Time | Share of the run |\n|---|---|---|\n");
+  const double whole = median(total);
+  for (const auto& [name, values] : std::vector<std::pair<const char*, std::vector<double>*>>{
+           {"fetch (ID_getSelectionText over the bus)", &fetch},
+           {"scan (MeCab input method, per run)", &scan},
+           {"save (saveText)", &save},
+           {"place (ID_setTagedText over the bus, host reads the file)", &place},
+           {"whole run", &total}}) {
+    std::printf("| %s | %.1f ms | %.1f%% |\n", name, median(*values), 100 * median(*values) / whole);
+  }
+  std::printf(
+      "\nbus calls: %.1f%% of the run; of the place call, the host's reading of the file "
+      "(importTaggedText, measured here) is %.1f ms\n",
+      100 * busCalls / whole, median(import));
+  return 0;
+}
