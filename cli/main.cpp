@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/char_class.h"
 #include "engine/exchange_file.h"
 #include "engine/scanner.h"
 #include "engine/table_reading_source.h"
@@ -157,9 +158,23 @@ class RememberedReadings final : public orvanta::engine::ReadingSource {
   std::unordered_map<std::u16string, std::u16string> readings_;
 };
 
-// Scans the text a paragraph at a time and hands each piece of the document, encoded, to `write`.
-// A kanji run never spans a line end, so the pieces make the same document as one scan of the
-// whole text, while only one piece of it is held at a time.
+// Where a piece of the text that starts at 0 may end, at `from` or after: just after a character
+// that is neither kanji nor hiragana (the scanner has then closed every run) and is not the first
+// half of a surrogate pair (whose two halves make one character tag).
+std::size_t pieceEnd(std::u16string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (orvanta::engine::classOf(unit) == orvanta::engine::CharClass::Other &&
+        !(unit >= 0xD800 && unit <= 0xDBFF)) {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// Scans the text a piece at a time and hands each piece of the document, encoded, to `write`.
+// Pieces end where a scan of the whole text has no kanji or hiragana run open, so they make the
+// same document as one scan, while only one piece of it is held at a time.
 void scanAndEncode(std::u16string_view text, orvanta::engine::ReadingSource& source,
                    const std::function<void(std::string_view)>& write) {
   constexpr std::size_t kPieceUnits = 1 << 16;
@@ -167,8 +182,7 @@ void scanAndEncode(std::u16string_view text, orvanta::engine::ReadingSource& sou
   orvanta::engine::startTagText(myTag_Buff);
   orvanta::engine::NoProgress progress;
   while (!text.empty()) {
-    std::size_t end = text.find(u'\n', std::min(kPieceUnits, text.size()) - 1);
-    end = end == std::u16string_view::npos ? text.size() : end + 1;
+    const std::size_t end = pieceEnd(text, std::min(kPieceUnits, text.size()) - 1);
     orvanta::engine::scanText(text.substr(0, end), source, progress, myTag_Buff);
     write(orvanta::engine::encodeTagText(myTag_Buff));
     myTag_Buff.clear();

@@ -111,10 +111,12 @@ TEST_F(OrvantaRubyBadInputTest, TenMegabyteSingleLineIsScannedWhole) {
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1);  // the header's line end alone
 }
 
-// A long text of many lines gives byte for byte the document of one scan of the whole text, with
-// the readings from the same table.
-TEST_F(OrvantaRubyBadInputTest, LongTextOfManyLinesIsTheDocumentOfOneScan) {
-  std::u16string text;
+// A long text gives byte for byte the document of one scan of the whole text, with the readings
+// from the same table: a long run of characters outside the BMP (each a surrogate pair that makes
+// one character tag), then many lines.
+TEST_F(OrvantaRubyBadInputTest, LongTextIsTheDocumentOfOneScan) {
+  std::u16string text = u"x";
+  while (text.size() < 80000) text += u"\U00020BB7";
   for (int line = 0; text.size() < 300000; ++line) {
     text += u"漢字を書く。<\\>\U00020BB7" + std::u16string(static_cast<std::size_t>(line % 7), u'字');
     text += line % 3 == 0 ? u"\r\n" : u"\n";
