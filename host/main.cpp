@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "  --headless         run without a window until SIGTERM or SIGINT\n"
     "  --address ADDRESS  the bus to use instead of the session bus\n"
     "  FILE               a text or tagged-text file to open in the window at start\n"
+    "  -geometry WxH+X+Y  the window's size and place (X11)\n"
     "  -h, --help         show this help and exit\n";
 
 int runHeadless(const std::string& address) {
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
   bool headless = false;
   std::string address;
   std::string file;
+  bool windowOption = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
@@ -139,6 +141,9 @@ int main(int argc, char** argv) {
       headless = true;
     } else if (arg == "--address" && i + 1 < argc) {
       address = argv[++i];
+    } else if ((arg == "-geometry" || arg == "-qwindowgeometry") && i + 1 < argc) {
+      ++i;  // the window's place and size, left for QApplication to read
+      windowOption = true;
     } else if (!arg.starts_with("-") && file.empty()) {
       file = arg;
     } else {
@@ -146,8 +151,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (headless && !file.empty()) {
-    std::fprintf(stderr, "orvanta-host: --headless opens no file; use OpenFile on the bus\n%s", kUsage);
+  if (headless && (!file.empty() || windowOption)) {
+    std::fprintf(stderr, "orvanta-host: --headless takes no file and no window option\n%s", kUsage);
     return 2;
   }
   if (headless) return runHeadless(address);

@@ -58,10 +58,15 @@ QString valueOf(QWidget& control) {
 QString run(const QString& line) {
   const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
   if (words.size() == 1 && words[0] == "ping") return "ok";
-  if (words.size() < 2) return "error expected: ping | click NAME [ROW] | get NAME";
+  if (words.size() < 2) return "error expected: ping | click NAME [ROW] | get NAME | move WINDOW X Y";
   QWidget* control = findControl(words[1]);
   if (control == nullptr) return "error no control named " + words[1];
   if (words[0] == "get") return "ok " + valueOf(*control);
+  // Places a window where a desktop without a window manager (a screenshot's Xvfb) would not.
+  if (words[0] == "move" && words.size() == 4 && control->isWindow()) {
+    control->move(words[2].toInt(), words[3].toInt());
+    return "ok";
+  }
   if (words[0] != "click") return "error unknown command " + words[0];
   if (auto* list = qobject_cast<QListWidget*>(control)) {
     bool number = false;

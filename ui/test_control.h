@@ -1,7 +1,8 @@
 // A control socket for end-to-end tests: when ORVANTA_TEST_CONTROL names the path of a Unix
 // socket, the program listens there for lines that click and read its controls by their names
-// ("click Form1.Command1", "click Form2.List1 1", "get Form2.Text2") and answers each with one line
-// ("ok [value]" or "error <why>") once the command has run. Without the variable nothing listens.
+// ("click Form1.Command1", "click Form2.List1 1", "get Form2.Text2", "move Form2 10 200") and
+// answers each with one line ("ok [value]" or "error <why>") once the command has run. Without the
+// variable nothing listens.
 #pragma once
 
 #include <QObject>
