@@ -69,20 +69,6 @@ void appendHtmlEscaped(std::string& out, std::u16string_view text) {
   }
 }
 
-bool isRubySpace(char16_t unit) { return unit == u' ' || unit == u'\u3000'; }
-
-std::vector<std::u16string_view> splitAtSpaces(std::u16string_view reading) {
-  std::vector<std::u16string_view> parts;
-  std::size_t i = 0;
-  while (i < reading.size()) {
-    while (i < reading.size() && isRubySpace(reading[i])) ++i;
-    const std::size_t start = i;
-    while (i < reading.size() && !isRubySpace(reading[i])) ++i;
-    if (i > start) parts.push_back(reading.substr(start, i - start));
-  }
-  return parts;
-}
-
 // The base text split into characters (a surrogate pair is one character).
 std::vector<std::u16string_view> splitCharacters(std::u16string_view base) {
   std::vector<std::u16string_view> characters;
@@ -101,7 +87,7 @@ void appendRuby(std::string& out, std::u16string_view base, const RubyAttributes
     return;
   }
   out += "<ruby>";
-  const auto parts = splitAtSpaces(ruby.string);
+  const auto parts = splitRubyParts(ruby.string);
   const auto characters = splitCharacters(base);
   if (ruby.type == kRubyTypeMono && parts.size() == characters.size()) {
     for (std::size_t i = 0; i < characters.size(); ++i) {
@@ -120,6 +106,19 @@ void appendRuby(std::string& out, std::u16string_view base, const RubyAttributes
 }
 
 }  // namespace
+
+std::vector<std::u16string_view> splitRubyParts(std::u16string_view reading) {
+  const auto isRubySpace = [](char16_t unit) { return unit == u' ' || unit == u'\u3000'; };
+  std::vector<std::u16string_view> parts;
+  std::size_t i = 0;
+  while (i < reading.size()) {
+    while (i < reading.size() && isRubySpace(reading[i])) ++i;
+    const std::size_t start = i;
+    while (i < reading.size() && !isRubySpace(reading[i])) ++i;
+    if (i > start) parts.push_back(reading.substr(start, i - start));
+  }
+  return parts;
+}
 
 Document::Document(std::u16string text) {
   content_.ruby.resize(text.size());

@@ -69,6 +69,10 @@ class Document {
 
 // {"text": ..., "ruby": [{"start": .., "length": .., "type": "group"|"mono", "string": ..}, ...]}
 // in UTF-8, offsets in UTF-16 units, runs from rubyRuns().
+// Per-character ruby is written as one reading with its parts separated by spaces (U+0020 or
+// U+3000), as the layout application takes it: the reading's parts, empty ones left out.
+std::vector<std::u16string_view> splitRubyParts(std::u16string_view reading);
+
 std::string documentJson(const Document& document);
 
 // A standalone HTML page of the document. Paragraphs end at CR. A run of group ruby becomes one

@@ -38,20 +38,27 @@ constexpr const char* kUsage =
     "  -geometry WxH+X+Y  the window's size and place (X11)\n"
     "  -h, --help         show this help and exit\n";
 
-int runHeadless(const std::string& address) {
+// Blocks SIGTERM and SIGINT and returns a descriptor that becomes readable when one arrives, so
+// that the loop can end cleanly; -1 (after saying why) when that cannot be set up.
+int watchStopSignals() {
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
   if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
-    std::fprintf(stderr, "orvanta-host: cannot block stopSignals: %s\n", std::strerror(errno));
-    return 1;
+    std::fprintf(stderr, "orvanta-host: cannot block SIGTERM and SIGINT: %s\n", std::strerror(errno));
+    return -1;
   }
   const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   if (signalFd < 0) {
-    std::fprintf(stderr, "orvanta-host: cannot watch stopSignals: %s\n", std::strerror(errno));
-    return 1;
+    std::fprintf(stderr, "orvanta-host: cannot watch SIGTERM and SIGINT: %s\n", std::strerror(errno));
   }
+  return signalFd;
+}
+
+int runHeadless(const std::string& address) {
+  const int signalFd = watchStopSignals();
+  if (signalFd < 0) return 1;
   orvanta::host::LayoutHost host;
   int status = 0;
   try {
@@ -81,19 +88,8 @@ int runHeadless(const std::string& address) {
 #ifdef ORVANTA_HOST_WINDOW
 int runWindow(int argc, char** argv, const std::string& address, const std::string& file) {
   // SIGTERM and SIGINT end the window's loop cleanly, as they end the headless loop.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
-    std::fprintf(stderr, "orvanta-host: cannot block stopSignals: %s\n", std::strerror(errno));
-    return 1;
-  }
-  const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
-  if (signalFd < 0) {
-    std::fprintf(stderr, "orvanta-host: cannot watch stopSignals: %s\n", std::strerror(errno));
-    return 1;
-  }
+  const int signalFd = watchStopSignals();
+  if (signalFd < 0) return 1;
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("orvanta-host"));
   orvanta::host::LayoutHost host;

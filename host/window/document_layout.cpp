@@ -10,26 +10,11 @@ namespace orvanta::host {
 namespace {
 
 bool isParagraphEnd(char16_t unit) { return unit == u'\r' || unit == u'\n' || unit == u'\u2029'; }
-bool isRubySpace(char16_t unit) { return unit == u' ' || unit == u'\u3000'; }
 
 std::size_t characterLength(const std::u16string& text, std::size_t i) {
   const bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
                     text[i + 1] <= 0xDFFF;
   return pair ? 2 : 1;
-}
-
-// Per-character ruby is written as one reading with its parts separated by spaces, as the layout
-// application takes it; the parts only go one to a character when their count matches.
-std::vector<std::u16string_view> splitAtSpaces(std::u16string_view reading) {
-  std::vector<std::u16string_view> parts;
-  std::size_t i = 0;
-  while (i < reading.size()) {
-    while (i < reading.size() && isRubySpace(reading[i])) ++i;
-    const std::size_t start = i;
-    while (i < reading.size() && !isRubySpace(reading[i])) ++i;
-    if (i > start) parts.push_back(reading.substr(start, i - start));
-  }
-  return parts;
 }
 
 QString toQString(std::u16string_view text) {
@@ -95,7 +80,7 @@ class UnitBuilder {
   }
 
   void addRubyRun(const RubyRun& run, std::vector<Character> characters) {
-    const auto parts = splitAtSpaces(run.string);
+    const auto parts = splitRubyParts(run.string);
     if (run.type == kRubyTypeMono && parts.size() == characters.size()) {
       for (std::size_t k = 0; k < characters.size(); ++k) {
         Unit unit;
