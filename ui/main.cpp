@@ -8,6 +8,7 @@
 #include "platform/automation/dbus_automation.h"
 #include "platform/browser/browser_api.h"
 #include "platform/ime/mecab_input_method.h"
+#include "ui/command_guard.h"
 #include "ui/layout_bridge.h"
 #include "ui/qt/fonts.h"
 #include "ui/qt/form1_window.h"
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
   const std::unique_ptr<platform::BrowserApi> browser = platform::createDesktopBrowser();
 
   // The input method reaches the main window through its handle, which exists once the window
-  // does; the engine itself loads at the first command that needs a reading.
+  // does. The engine loads once the windows are up; when it cannot, the user is told at once, the
+  // windows stay usable, and every command that needs a reading tries again and says so.
   ui::Form1Window* mainWindow = nullptr;
   ui::InputMethodReadingLookup readings(platform::createMecabInputMethod, [&mainWindow] {
     return static_cast<platform::WindowHandle>(mainWindow->winId());
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
   mainWindow = &form1;
   QObject::connect(&form1, &ui::Form1Window::closed, &application, &QApplication::quit, Qt::QueuedConnection);
   form1.logic().Form_Load();
+  ui::runCommand(messages, u"読みを調べる辞書を読み込めませんでした。自動ルビ振りと漢字取得は使えません。",
+                 [&readings] { readings.kanjiToKana(); });
   const std::unique_ptr<ui::TestControl> testControl = ui::startTestControlFromEnvironment();
   return QApplication::exec();
 }

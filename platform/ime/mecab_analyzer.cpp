@@ -205,7 +205,8 @@ std::string MecabAnalyzer::findDictionary() {
   if (const char* chosen = std::getenv("ORVANTA_MECAB_DICDIR"); chosen && *chosen) {
     if (!isDictionaryDir(chosen)) {
       throw InputMethodError(
-          "読みの辞書が見つかりません。",
+          "ORVANTA_MECAB_DICDIR が指す場所に読みの辞書 (MeCab) "
+          "が見つかりません。辞書のフォルダーを指定し直すか、この変数を外してください。",
           std::string("no MeCab dictionary (sys.dic and dicrc) in ORVANTA_MECAB_DICDIR=") + chosen);
     }
     return chosen;
@@ -235,14 +236,15 @@ MecabAnalyzer::MecabAnalyzer(const std::string& dictionaryDir) : impl_(std::make
   if (!impl_->model) {
     std::string why = MeCab::getLastError() ? MeCab::getLastError() : "unknown error";
     std::replace(why.begin(), why.end(), '\n', ' ');  // the command line shows one line
-    throw InputMethodError("読みの辞書 (MeCab) を読み込めません。",
+    throw InputMethodError("読みの辞書 (MeCab) を読み込めません。mecab-ipadic-utf8 を入れ直してください。",
                            "cannot load the MeCab dictionary " + dictionaryDir + ": " + why);
   }
   const MeCab::DictionaryInfo* info = impl_->model->dictionary_info();
   const std::string charset = info && info->charset ? info->charset : "";
   if (charset != "utf8" && charset != "utf-8" && charset != "UTF-8" && charset != "UTF8") {
-    throw InputMethodError("読みの辞書 (MeCab) が UTF-8 ではありません。",
-                           "the MeCab dictionary " + dictionaryDir + " is in " + charset + ", not UTF-8");
+    throw InputMethodError(
+        "読みの辞書 (MeCab) が UTF-8 ではありません。mecab-ipadic-utf8 の辞書を使ってください。",
+        "the MeCab dictionary " + dictionaryDir + " is in " + charset + ", not UTF-8");
   }
   impl_->tagger.reset(impl_->model->createTagger());
   impl_->lattice.reset(impl_->model->createLattice());
