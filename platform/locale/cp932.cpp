@@ -38,9 +38,7 @@ bool isLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
-bool isTrailByte(unsigned char byte) {
-  return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
-}
+bool isTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
 
 // Decodes one sequence at `pos`: the character (kNoCharacter when undecodable) and its length.
 std::pair<char16_t, std::size_t> decodeAt(std::string_view bytes, std::size_t pos) {

@@ -16,9 +16,7 @@ bool takesVoicedMark(char16_t kana) {
          (kana >= u'ハ' && kana <= u'ホ' && (kana - u'ハ') % 3 == 0) || kana == u'ウ';
 }
 
-bool takesSemiVoicedMark(char16_t kana) {
-  return kana >= u'ハ' && kana <= u'ホ' && (kana - u'ハ') % 3 == 0;
-}
+bool takesSemiVoicedMark(char16_t kana) { return kana >= u'ハ' && kana <= u'ホ' && (kana - u'ハ') % 3 == 0; }
 
 }  // namespace
 

@@ -134,8 +134,10 @@ TEST_F(OrvantaRubyTest, ByDefaultReadingsComeFromTheInputMethod) {
   const auto outcome = run({"-o", "-"}, "本");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
   // ほん in code page 932.
-  EXPECT_EQ(outcome.out,
-            kStart + "<cRuby:1><cRubyString:\x82\xD9\x82\xF1><cMojiRuby:0>\x96\x7B<cRuby:><cRubyString:><cMojiRuby:>");
+  EXPECT_EQ(
+      outcome.out,
+      kStart +
+          "<cRuby:1><cRubyString:\x82\xD9\x82\xF1><cMojiRuby:0>\x96\x7B<cRuby:><cRubyString:><cMojiRuby:>");
 }
 
 TEST_F(OrvantaRubyTest, EmptyInputWritesNothing) {
