@@ -275,8 +275,13 @@ char16_t withSound(char16_t kana, char16_t sound) {
   return kana;
 }
 
-// The reading of a number followed by a counter, with the sound changes of both.
-u16string countedReading(std::int64_t value, const Counter& counter) {
+// A number and the counter after it, read with the sound changes of both (サンビャク|エン, イッ|ポン).
+struct CountedParts {
+  u16string number;
+  u16string counter;
+};
+
+CountedParts countedParts(std::int64_t value, const Counter& counter) {
   NumberTerms number = termsOf(value);
   u16string& last = number.terms.back();
   u16string counterReading(counter.reading);
@@ -311,9 +316,16 @@ u16string countedReading(std::int64_t value, const Counter& counter) {
       counterReading.front() = withSound(counterReading.front(), u'p');
     }
   }
-  u16string reading;
-  for (const auto& term : number.terms) reading += term;
-  return reading + counterReading;
+  CountedParts parts;
+  for (const auto& term : number.terms) parts.number += term;
+  parts.counter = std::move(counterReading);
+  return parts;
+}
+
+// The reading of a number followed by a counter, with the sound changes of both.
+u16string countedReading(std::int64_t value, const Counter& counter) {
+  CountedParts parts = countedParts(value, counter);
+  return parts.number + parts.counter;
 }
 
 bool endsWithMonth(u16string_view surface) { return !surface.empty() && surface.back() == u'月'; }
@@ -329,11 +341,126 @@ bool followsMinutes(u16string_view next) {
   return false;
 }
 
+bool isArabicDigit(char16_t unit) {
+  return (unit >= u'0' && unit <= u'9') || (unit >= u'０' && unit <= u'９');
+}
+
+bool isGroupSeparator(char16_t unit) { return unit == u',' || unit == u'，'; }
+
+bool allArabic(u16string_view text) {
+  if (text.empty()) return false;
+  for (char16_t unit : text) {
+    if (!isArabicDigit(unit) && !isGroupSeparator(unit)) return false;
+  }
+  return true;
+}
+
+// The value of a number in Arabic digits, with or without separators of thousands (2024, １０,
+// 3,000), or nothing.
+std::optional<std::int64_t> arabicValue(u16string_view text) {
+  if (text.empty() || !isArabicDigit(text.front()) || !isArabicDigit(text.back())) return std::nullopt;
+  std::int64_t value = 0;
+  std::size_t digits = 0, group = 0;
+  bool grouped = false;
+  for (char16_t unit : text) {
+    if (isGroupSeparator(unit)) {
+      if (grouped ? group != 3 : group > 3) return std::nullopt;
+      grouped = true;
+      group = 0;
+      continue;
+    }
+    if (++digits > 15) return std::nullopt;
+    ++group;
+    value = value * 10 + (unit >= u'０' ? unit - u'０' : unit - u'0');
+  }
+  if (grouped && group != 3) return std::nullopt;
+  return value;
+}
+
+// A number in Arabic digits and the counter after it (10分, ３本, 2024年). The digits are not kanji,
+// so the scanner asks for the counter alone: the digits and the counter stay two morphemes, the
+// counter read as the number before it makes it (10分: ジュッ|プン). Readings that do not split
+// over the two (1日 ツイタチ, 1人 ヒトリ, 20歳 ハタチ) give the counter its plain reading. Returns
+// the number of morphemes of `analysis` from `i` that were read into `out`, or 0 when they are not
+// a number in digits.
+std::size_t readDigitsWithCounter(std::vector<Morpheme>& analysis, std::size_t i,
+                                  std::vector<Morpheme>& out) {
+  u16string digits;
+  std::size_t next = i;
+  while (next < analysis.size() && allArabic(analysis[next].surface)) digits += analysis[next++].surface;
+  const Counter* counter = nullptr;
+  std::size_t counterMorphemes = 0;
+  if (next < analysis.size()) {
+    const u16string& surface = analysis[next].surface;
+    std::size_t prefix = 0;
+    while (prefix < surface.size() && isArabicDigit(surface[prefix])) ++prefix;
+    if (prefix > 0 && prefix < surface.size()) {
+      // Digits and counter as one word of the dictionary (４月, １２月).
+      if ((counter = counterNamed(u16string_view(surface).substr(prefix)))) {
+        digits += surface.substr(0, prefix);
+        counterMorphemes = 1;
+      }
+    } else if (prefix == 0 && !digits.empty()) {
+      if ((counter = counterNamed(surface))) {
+        counterMorphemes = 1;
+      } else if (next + 1 < analysis.size() &&
+                 (counter = counterNamed(surface + analysis[next + 1].surface))) {
+        counterMorphemes = 2;  // a counter that MeCab splits (ヶ / 月)
+      }
+    }
+  }
+  if (digits.empty() || !isArabicDigit(digits.front()) || (!counter && next == i)) return 0;
+  const auto value = counter ? arabicValue(digits) : std::nullopt;
+  if (counter && !value) {
+    out.push_back(std::move(analysis[i]));  // the digits after a misplaced separator may still count
+    return 1;
+  }
+  const bool month = counter && counter->surface == u"月";
+  if (!counter || (month && (*value < 1 || *value > 12))) {
+    for (std::size_t at = i; at < next; ++at) out.push_back(std::move(analysis[at]));
+    return next - i;
+  }
+  CountedParts parts;
+  const u16string_view surface = counter->surface;
+  if (surface == u"日" || surface == u"日間" || surface == u"日目") {
+    const u16string_view rest = counter->reading.substr(2);  // カン, メ or nothing
+    u16string day;
+    if (const auto own = dayReading(*value)) {
+      day = *own;
+    } else if (*value > 10 && *value % 10 == 4) {
+      for (const auto& term : termsOf(*value - 4).terms) day += term;
+      day += u"ヨッカ";
+    }
+    if (!day.empty()) {
+      parts.number = day.substr(0, day.size() - 1);
+      parts.counter = u"カ" + u16string(rest);
+    } else {
+      parts = countedParts(*value, *counter);
+    }
+  } else {
+    parts = countedParts(*value, *counter);
+  }
+  out.push_back(Morpheme{std::move(digits), std::move(parts.number)});
+  // A counter that starts with a kana (ヶ月, か所) is split there, so that its kanji gets the rest.
+  const char16_t first = surface.front();
+  if (!(first >= u'\u4E00' && first <= u'\u9FFF') && surface.size() > 1) {
+    out.push_back(Morpheme{u16string(surface.substr(0, 1)), parts.counter.substr(0, 1)});
+    out.push_back(Morpheme{u16string(surface.substr(1)), parts.counter.substr(1)});
+  } else {
+    out.push_back(Morpheme{u16string(surface), parts.counter});
+  }
+  return next - i + counterMorphemes;
+}
+
 // Replaces each number and the counter after it by one morpheme with their reading.
 std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
   std::vector<Morpheme> out;
   out.reserve(analysis.size());
   for (std::size_t i = 0; i < analysis.size();) {
+    if (const std::size_t used = readDigitsWithCounter(analysis, i, out)) {
+      i += used;
+      continue;
+    }
     // The numerals: whole morphemes of numerals, then perhaps one that is numerals and a counter.
     u16string numerals;
     std::size_t next = i;

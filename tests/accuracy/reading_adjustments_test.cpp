@@ -85,6 +85,61 @@ TEST(ImeReadingAdjustmentsTest, ReadsTheSameNumeralsByWhatSurroundsThem) {
   }
 }
 
+// The reading of the morphemes that hold no Arabic digit: what ruby sets over the counter when the
+// number before it is written in digits.
+std::u16string readingAfterDigits(const std::vector<Morpheme>& analysis) {
+  std::u16string reading;
+  for (const auto& morpheme : analysis) {
+    const bool digits =
+        morpheme.surface.find_first_of(u"0123456789０１２３４５６７８９") != std::u16string::npos;
+    if (!digits) reading += morpheme.reading;
+  }
+  return reading;
+}
+
+// A number in digits is not a kanji, so the counter is a run of its own and must carry the sound
+// change that the number makes, exactly as after kanji numerals.
+TEST(ImeReadingAdjustmentsTest, ReadsTheCounterAfterArabicDigitsAsTheNumberMakesIt) {
+  const struct {
+    std::u16string_view text, counter;
+  } cases[] = {
+      {u"1本", u"ポン"},
+      {u"3本", u"ボン"},
+      {u"100本", u"ポン"},
+      {u"3,000本", u"ボン"},
+      {u"10分", u"プン"},
+      {u"１０分", u"プン"},
+      {u"5分", u"フン"},
+      {u"4分", u"プン"},
+      {u"1杯", u"パイ"},
+      {u"8匹", u"ピキ"},
+      {u"6階", u"カイ"},
+      {u"3階", u"ガイ"},
+      {u"20歳", u"サイ"},
+      {u"2024年", u"ネン"},
+      {u"3人", u"ニン"},
+      {u"４月", u"ガツ"},
+      {u"15日", u"ニチ"},
+      {u"2日", u"カ"},
+      {u"14日間", u"カカン"},
+      {u"3ヶ月", u"カゲツ"},
+      {u"1か所", u"カショ"},
+      // Readings that do not split over digits and counter leave the counter its plain reading.
+      {u"4月1日", u"ガツニチ"},
+      {u"1人", u"ニン"},
+      {u"2人", u"ニン"},
+      // No counter, or a separator that does not group thousands: only the digits after it count.
+      {u"10の木", u"ノキ"},
+      {u"1,3本", u"ボン"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readingAfterDigits(MecabAnalyzer::shared().parse(c.text)), c.counter) << utf16ToUtf8(c.text);
+  }
+  // MeCab keeps ASCII digits as one word and splits full-width ones; either way the number is ten.
+  const std::vector<Morpheme> split = {{u"1", u""}, {u"0", u""}, {u"分", u"フン"}};
+  EXPECT_EQ(readingAfterDigits(adjustReadings(split)), u"プン");
+}
+
 // The word rules, on analyses made by hand so that they do not hang on the dictionary's choices.
 TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
   const struct {
@@ -108,8 +163,8 @@ TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
       {{{u"臭い", u"クサイ"}, {u"が", u"ガ"}, {u"する", u"スル"}}, u"ニオイガスル"},
       {{{u"大人気", u"ダイニンキ"}, {u"ない", u"ナイ"}}, u"オトナゲナイ"},
       {{{u"大人気", u"ダイニンキ"}, {u"だ", u"ダ"}}, u"ダイニンキダ"},
-      {{{u"4", u""}, {u"月", u"ツキ"}}, u"ガツ"},
-      {{{u"１２", u""}, {u"月", u"ツキ"}}, u"ガツ"},
+      {{{u"4", u""}, {u"月", u"ツキ"}}, u"シガツ"},
+      {{{u"１２", u""}, {u"月", u"ツキ"}}, u"ジュウニガツ"},
       {{{u"13", u""}, {u"月", u"ツキ"}}, u"ツキ"},
       {{{u"満", u"マン"}, {u"月", u"ツキ"}}, u"マンツキ"},
   };
