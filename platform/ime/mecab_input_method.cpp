@@ -61,7 +61,8 @@ void putUint32(std::string& bytes, std::size_t at, std::uint32_t value) {
 
 class MecabInputMethod final : public InputMethodApi {
  public:
-  explicit MecabInputMethod(MecabAnalyzer& analyzer) : analyzer_(analyzer) {}
+  MecabInputMethod(MecabAnalyzer& analyzer, bool learnedPreferences)
+      : analyzer_(analyzer), learnedPreferences_(learnedPreferences) {}
 
   std::uint32_t currentThreadId() override {
     const auto id = static_cast<std::uint32_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
@@ -108,7 +109,7 @@ class MecabInputMethod final : public InputMethodApi {
   void buildList(std::string_view source) {
     list_.clear();
     const std::u16string text = fromCp932(source);
-    ranker_.start(text);
+    ranker_.start(text, learnedPreferences_ ? learnedReadingFor(text) : std::u16string_view());
     std::size_t distinct = 0;
     analyzer_.visitNBest(text, kAnalyses, [this, &distinct](const std::vector<Morpheme>& analysis) {
       if (!readingOf(analysis, reading_)) return true;
@@ -134,6 +135,7 @@ class MecabInputMethod final : public InputMethodApi {
   }
 
   MecabAnalyzer& analyzer_;
+  bool learnedPreferences_;
   std::string list_;
   std::string memoSource_;
   bool memoValid_ = false;
@@ -143,8 +145,8 @@ class MecabInputMethod final : public InputMethodApi {
 
 }  // namespace
 
-std::unique_ptr<InputMethodApi> createMecabInputMethod() {
-  return std::make_unique<MecabInputMethod>(MecabAnalyzer::shared());
+std::unique_ptr<InputMethodApi> createMecabInputMethod(bool learnedPreferences) {
+  return std::make_unique<MecabInputMethod>(MecabAnalyzer::shared(), learnedPreferences);
 }
 
 }  // namespace orvanta::platform

@@ -12,8 +12,10 @@ namespace orvanta::platform {
 // analyses of the source text, best first, at most kMaxCandidates. A text for which no analysis
 // gives a reading (a kanji the dictionary lacks) has no list: the size query answers 0. Throws
 // InputMethodError when the dictionary is missing or cannot load. The MeCab model loads once per process and
-// is shared.
-std::unique_ptr<InputMethodApi> createMecabInputMethod();
+// is shared. With `learnedPreferences` (the default), a reading that running text mostly gives a
+// short lookup text comes first when it is among the candidates (learnedReadingFor); without, MeCab's
+// ranking alone holds (orvanta-learn-readings compares against it).
+std::unique_ptr<InputMethodApi> createMecabInputMethod(bool learnedPreferences = true);
 
 inline constexpr int kMaxCandidates = 8;
 

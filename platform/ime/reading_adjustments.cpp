@@ -703,7 +703,29 @@ std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
   return analysis;
 }
 
-void ReadingRanker::start(std::u16string_view text) {
+namespace {
+
+struct LearnedReading {
+  std::u16string_view text;
+  std::u16string_view reading;
+};
+
+constexpr LearnedReading kLearnedReadings[] = {
+#include "platform/ime/learned_readings.inc"
+    {},  // ends the table, which may be empty; the scanner never looks up an empty text
+};
+
+}  // namespace
+
+std::u16string_view learnedReadingFor(std::u16string_view text) {
+  for (const LearnedReading& entry : kLearnedReadings) {
+    if (entry.text == text) return entry.reading;
+  }
+  return {};
+}
+
+void ReadingRanker::start(std::u16string_view text, std::u16string_view preferred) {
+  preferred_.assign(preferred);
   std::size_t start = text.size();
   while (start > 0 && text[start - 1] >= u'\u3041' && text[start - 1] <= u'\u3096') --start;
   okurigana_.assign(text.substr(start));
@@ -725,6 +747,7 @@ std::size_t ReadingRanker::add(std::u16string_view reading, std::size_t words) {
   candidate.reading.assign(reading);
   candidate.fitsOkurigana = reading.ends_with(okurigana_);
   candidate.oneWord = oneWord;
+  candidate.preferred = !preferred_.empty() && reading == preferred_;
   return count_;
 }
 
@@ -732,6 +755,7 @@ const std::vector<std::u16string>& ReadingRanker::ranked() {
   std::stable_sort(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(count_),
                    [](const Candidate& a, const Candidate& b) {
                      if (a.fitsOkurigana != b.fitsOkurigana) return a.fitsOkurigana;
+                     if (a.preferred != b.preferred) return a.preferred;
                      return a.oneWord && !b.oneWord;
                    });
   ranked_.resize(count_);

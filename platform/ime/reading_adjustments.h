@@ -19,10 +19,16 @@ std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis);
 // readings come last. A text without trailing hiragana stands between two non-kanji; there a
 // reading of the whole text as one word comes before readings that split it. Otherwise MeCab's
 // order holds. Storage is reused from lookup to lookup.
+// The reading (katakana) that running text mostly gives the lookup `text` (a kanji run of one or
+// two kanji with its okurigana, as the scanner asks) where MeCab alone ranks another reading first:
+// 年 ネン, 月 ガツ. Empty for any other text. Learned by orvanta-learn-readings from technical
+// manual pages, so it leans to their usage (dates with digits, counters, technical words).
+std::u16string_view learnedReadingFor(std::u16string_view text);
+
 class ReadingRanker {
  public:
-  // Starts the candidates of `text`.
-  void start(std::u16string_view text);
+  // Starts the candidates of `text`; `preferred` (katakana, may be empty) goes first if added.
+  void start(std::u16string_view text, std::u16string_view preferred = {});
   // Adds the reading (katakana) of the next analysis, which has `words` morphemes; a reading
   // given before is not added again. Returns the number of distinct readings so far.
   std::size_t add(std::u16string_view reading, std::size_t words);
@@ -34,8 +40,10 @@ class ReadingRanker {
     std::u16string reading;
     bool fitsOkurigana = false;
     bool oneWord = false;
+    bool preferred = false;
   };
   std::u16string okurigana_;  // in katakana
+  std::u16string preferred_;
   bool alone_ = false;
   std::vector<Candidate> candidates_;
   std::size_t count_ = 0;

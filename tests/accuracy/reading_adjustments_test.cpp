@@ -211,5 +211,36 @@ TEST(ImeReadingAdjustmentsTest, RanksReadingsThatFitTheOkuriganaAndReadALoneRunA
   }
 }
 
+// The reading that running text prefers comes first when an analysis gives it, after the
+// okurigana check; it never adds a candidate of its own.
+TEST(ImeReadingAdjustmentsTest, PutsThePreferredReadingFirstOnlyWhenAnAnalysisGivesIt) {
+  const struct {
+    std::u16string_view text, preferred;
+    std::vector<std::u16string_view> analyses;  // one word each, in MeCab's order
+    std::vector<std::u16string> ranked;
+  } cases[] = {
+      {u"年", u"ネン", {u"トシ", u"ネン"}, {u"ネン", u"トシ"}},
+      {u"年", u"ネン", {u"トシ", u"ドシ"}, {u"トシ", u"ドシ"}},
+      {u"年", u"", {u"トシ", u"ネン"}, {u"トシ", u"ネン"}},
+      // A preferred reading that does not fit the okurigana stays behind those that do.
+      {u"言ふ", u"イウ", {u"イウ", u"ゲンフ", u"イフ"}, {u"ゲンフ", u"イフ", u"イウ"}},
+  };
+  ReadingRanker ranker;
+  for (const auto& c : cases) {
+    ranker.start(c.text, c.preferred);
+    for (const auto reading : c.analyses) ranker.add(reading, 1);
+    EXPECT_EQ(ranker.ranked(), c.ranked) << utf16ToUtf8(c.text) << " " << utf16ToUtf8(c.preferred);
+  }
+}
+
+// The learned table holds lone kanji only: a run with okurigana keeps MeCab's reading.
+TEST(ImeReadingAdjustmentsTest, LearnedReadingsAreForLoneKanji) {
+  EXPECT_EQ(learnedReadingFor(u"年"), u"ネン");
+  EXPECT_EQ(learnedReadingFor(u"月"), u"ガツ");
+  for (std::u16string_view text : {u"年に", u"上の", u"二年", u"", u"あ"}) {
+    EXPECT_TRUE(learnedReadingFor(text).empty()) << utf16ToUtf8(text);
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::platform

@@ -105,5 +105,33 @@ TEST_F(ImeMecabInputMethodTest, FetchAnswersTheTextItIsGiven) {
   EXPECT_EQ(buffer, expected);
 }
 
+// A lone 年 after digits (2024年) reads ねん in running text; MeCab alone puts とし first. The
+// learned preference reorders the list without changing what is in it.
+TEST_F(ImeMecabInputMethodTest, LearnedPreferenceReordersButKeepsTheCandidates) {
+  auto plain = createMecabInputMethod(/*learnedPreferences=*/false);
+  const auto candidatesOf = [&](InputMethodApi& method, const std::string& source) {
+    std::vector<std::uint8_t> list(4096, 0);
+    const std::uint32_t size =
+        method.ImmGetConversionListA(layout, context, source.c_str(), list.data(),
+                                     static_cast<std::uint32_t>(list.size()), GCL_REVERSECONVERSION);
+    std::vector<std::u16string> candidates;
+    for (std::uint32_t i = 0; size != 0 && i < field(list, 8); ++i)
+      candidates.push_back(fromCp932(
+          reinterpret_cast<const char*>(list.data() + field(list, kCandidateListHeaderBytes + 4 * i))));
+    return candidates;
+  };
+  for (const char16_t* text : {u"年", u"月"}) {
+    const auto learned = candidatesOf(*ime, toCp932(text));
+    const auto mecab = candidatesOf(*plain, toCp932(text));
+    ASSERT_FALSE(mecab.empty());
+    EXPECT_NE(mecab.front(), learned.front());
+    EXPECT_EQ(std::set<std::u16string>(learned.begin(), learned.end()),
+              std::set<std::u16string>(mecab.begin(), mecab.end()));
+  }
+  EXPECT_EQ(candidatesOf(*ime, toCp932(u"年")).front(), u"ネン");
+  // A lookup with okurigana keeps MeCab's ranking.
+  EXPECT_EQ(candidatesOf(*ime, toCp932(u"年に")), candidatesOf(*plain, toCp932(u"年に")));
+}
+
 }  // namespace
 }  // namespace orvanta::platform

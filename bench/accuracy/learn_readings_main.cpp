@@ -1,0 +1,179 @@
+// orvanta-learn-readings: learns from running text which reading the per-run source should put
+// first for short, frequent lookups. Every line of the text is scanned by the real scanner with the
+// contextual source, and each lookup the scanner makes (kanji run + okurigana) is counted with the
+// reading it has in its sentence. A lookup is kept when it is one kanji with no kana after it (a
+// kanji between two non-kanji, 2024年4月, ファイル名: the lookup where the input method sees no word
+// around the kanji and falls back to its reading as a word on its own, 年 とし), it is asked often
+// enough, one reading clearly dominates and that reading is not already the first candidate of the
+// input method. A lookup with okurigana is left to the input method: the kana after the run are
+// context it already reads (上の, 行った), and what running text prefers there follows the words
+// before the run, which the lookup does not show. Writes platform/ime/learned_readings.inc, which the input
+// method's ranking includes; the file is generated, never edited by hand.
+//   orvanta-learn-readings CORPUS OUTPUT [--min-count N] [--min-share PERCENT]
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/scanner.h"
+#include "engine/tag_text.h"
+#include "platform/error.h"
+#include "platform/ime/mecab_input_method.h"
+#include "platform/locale/kana.h"
+#include "platform/locale/utf.h"
+#include "reading/basImm32.h"
+#include "reading/contextual_reading_source.h"
+#include "reading/kanji_to_kana.h"
+
+namespace {
+
+using namespace orvanta;
+
+constexpr platform::WindowHandle kCommandLineWindow = 1;
+
+struct Settings {
+  std::string corpus;
+  std::string output;
+  std::size_t minCount = 20;
+  double minShare = 80.0;
+};
+
+// Counts each lookup with the reading that the contextual source gives it.
+class RecordingSource final : public engine::ReadingSource {
+ public:
+  RecordingSource(engine::ReadingSource& inner,
+                  std::map<std::u16string, std::map<std::u16string, std::size_t>>& counts)
+      : inner_(inner), counts_(counts) {}
+  std::u16string reading(std::u16string_view text) override {
+    std::u16string result = inner_.reading(text);
+    if (!result.empty()) ++counts_[std::u16string(text)][result];
+    return result;
+  }
+
+ private:
+  engine::ReadingSource& inner_;
+  std::map<std::u16string, std::map<std::u16string, std::size_t>>& counts_;
+};
+
+bool isHiragana(char16_t unit) { return unit >= u'\u3041' && unit <= u'\u3096'; }
+
+// One kanji (one UTF-16 unit or a surrogate pair) and nothing after it.
+bool isLoneKanji(std::u16string_view text) {
+  return text.size() == 1 || (text.size() == 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF);
+}
+
+std::string katakanaUtf8(std::u16string text) {
+  for (char16_t& unit : text) {
+    if (isHiragana(unit)) unit = static_cast<char16_t>(unit + 0x60);
+  }
+  return platform::utf16ToUtf8(text);
+}
+
+int run(const Settings& settings) {
+  std::ifstream in(settings.corpus, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "orvanta-learn-readings: cannot read %s\n", settings.corpus.c_str());
+    return 2;
+  }
+  std::map<std::u16string, std::map<std::u16string, std::size_t>> counts;
+  std::string line;
+  std::size_t lines = 0;
+  while (std::getline(in, line)) {
+    const auto decoded = platform::utf8ToUtf16(line);
+    if (decoded.errorOffset) continue;
+    const std::u16string& text = decoded.text;
+    reading::ContextualReadingSource contextual(text);
+    RecordingSource recording(contextual, counts);
+    std::u16string tagText;
+    engine::startTagText(tagText);
+    engine::NoProgress progress;
+    engine::scanText(text, recording, progress, tagText);
+    ++lines;
+  }
+
+  auto inputMethod = platform::createMecabInputMethod(/*learnedPreferences=*/false);
+  reading::basImm32 ime(*inputMethod, kCommandLineWindow);
+  reading::KanjiToKana kanjiToKana(ime);
+  struct Entry {
+    std::u16string text;
+    std::u16string reading;
+    std::size_t count;
+    std::size_t total;
+    std::u16string first;
+  };
+  std::vector<Entry> entries;
+  for (const auto& [text, readings] : counts) {
+    if (!isLoneKanji(text)) continue;
+    std::size_t total = 0;
+    const std::pair<const std::u16string, std::size_t>* best = nullptr;
+    for (const auto& item : readings) {
+      total += item.second;
+      if (best == nullptr || item.second > best->second) best = &item;
+    }
+    if (total < settings.minCount) continue;
+    if (100.0 * static_cast<double>(best->second) < settings.minShare * static_cast<double>(total)) continue;
+    const std::u16string first = kanjiToKana.reading(text);
+    if (first == best->first) continue;
+    entries.push_back({text, best->first, best->second, total, first});
+  }
+
+  std::ofstream out(settings.output, std::ios::binary);
+  out << "// Generated by orvanta-learn-readings from " << lines
+      << " lines of running text; do not edit.\n"
+         "// Lookup text, the reading it has in its sentences (katakana); the reading's share and\n"
+         "// the input method's first candidate before this table.\n";
+  for (const auto& entry : entries) {
+    out << "{u\"" << platform::utf16ToUtf8(entry.text) << "\", u\"" << katakanaUtf8(entry.reading)
+        << "\"},  // " << entry.count << "/" << entry.total << ", was " << platform::utf16ToUtf8(entry.first)
+        << "\n";
+  }
+  if (!out) {
+    std::fprintf(stderr, "orvanta-learn-readings: cannot write %s\n", settings.output.c_str());
+    return 2;
+  }
+  std::printf("%zu lines, %zu lookup texts, %zu kept\n", lines, counts.size(), entries.size());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  std::vector<std::string_view> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if ((arg == "--min-count" || arg == "--min-share") && i + 1 < argc) {
+      const char* value = argv[++i];
+      double number = 0;
+      const auto [stop, error] = std::from_chars(value, value + std::strlen(value), number);
+      if (error != std::errc() || *stop != '\0' || number <= 0) {
+        std::fputs("orvanta-learn-readings: bad number\n", stderr);
+        return 2;
+      }
+      if (arg == "--min-count")
+        settings.minCount = static_cast<std::size_t>(number);
+      else
+        settings.minShare = number;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2) {
+    std::fputs("usage: orvanta-learn-readings CORPUS OUTPUT [--min-count N] [--min-share PERCENT]\n", stderr);
+    return 2;
+  }
+  settings.corpus = positional[0];
+  settings.output = positional[1];
+  try {
+    return run(settings);
+  } catch (const orvanta::Error& error) {
+    std::fprintf(stderr, "orvanta-learn-readings: %s\n%s\n", error.userMessage().c_str(),
+                 error.detail().c_str());
+    return 2;
+  }
+}
