@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
   // does. The engine loads once the windows are up; when it cannot, the user is told at once, the
   // windows stay usable, and every command that needs a reading tries again and says so.
   ui::Form1Window* mainWindow = nullptr;
-  ui::InputMethodReadingLookup readings(platform::createMecabInputMethod, [&mainWindow] {
-    return static_cast<platform::WindowHandle>(mainWindow->winId());
-  });
+  ui::InputMethodReadingLookup readings(
+      [] { return platform::createMecabInputMethod(); },
+      [&mainWindow] { return static_cast<platform::WindowHandle>(mainWindow->winId()); });
 
   ui::Form1Window form1(ui::Services{layout, readings, messages, *browser, &engine::saveText});
   mainWindow = &form1;

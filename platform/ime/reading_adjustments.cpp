@@ -577,6 +577,12 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
                  u"部屋", u"夜",   u"今日", u"今年",   u"一生", u"学校", u"会社", u"村", u"島", u"家中"})) {
       word.reading = u"ジュウ";
     }
+    // 親 as a prefix of a word in katakana is おや (親プロセス, 親ディレクトリ, 親クラス); IPAdic
+    // gives it the シン of 親米 and 親日, which stand before kanji.
+    if (self == u"親" && word.reading == u"シン" && !surface(i + 1).empty() &&
+        surface(i + 1).front() >= u'ァ' && surface(i + 1).front() <= u'ヺ') {
+      word.reading = u"オヤ";
+    }
     // 人気のない道: no one about.
     if (self == u"人気" && surface(i + 1) == u"の" &&
         isOneOf(surface(i + 2), {u"ない", u"無い", u"なさ", u"無さ"})) {

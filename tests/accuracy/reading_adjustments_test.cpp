@@ -167,6 +167,8 @@ TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
       {{{u"１２", u""}, {u"月", u"ツキ"}}, u"ジュウニガツ"},
       {{{u"13", u""}, {u"月", u"ツキ"}}, u"ツキ"},
       {{{u"満", u"マン"}, {u"月", u"ツキ"}}, u"マンツキ"},
+      {{{u"親", u"シン"}, {u"プロセス", u"プロセス"}}, u"オヤプロセス"},
+      {{{u"親", u"シン"}, {u"米", u"ベイ"}}, u"シンベイ"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);

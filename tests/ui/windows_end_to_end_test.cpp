@@ -63,9 +63,9 @@ class WindowsEndToEndTest : public ::testing::Test {
   BridgeLayout layout_{bridge_};
   std::unique_ptr<platform::BrowserApi> browser_ = platform::createDesktopBrowser();
   Form1Window* mainWindow_ = nullptr;
-  InputMethodReadingLookup readings_{platform::createMecabInputMethod, [this] {
-                                       return static_cast<platform::WindowHandle>(mainWindow_->winId());
-                                     }};
+  InputMethodReadingLookup readings_{
+      [] { return platform::createMecabInputMethod(); },
+      [this] { return static_cast<platform::WindowHandle>(mainWindow_->winId()); }};
   std::optional<Form1Window> form1_;
 };
 
