@@ -14,7 +14,11 @@ ORVANTA_PACKAGES=(
   qt6-base-dev libgl-dev xvfb xauth fonts-ipafont-gothic xdg-utils
   clang libclang-rt-14-dev
   kakasi manpages-ja
+  # The Windows build: the mingw-w64 cross compiler (posix threads), widl, Wine to run the tests,
+  # NSIS for the installer, Wine's IDL files.
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis libwine-dev
 )
+
 
 orvanta_install_packages() {
   local missing=() package
@@ -39,4 +43,22 @@ orvanta_build() {
     cmake -S "$ORVANTA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
   fi
   cmake --build "$dir" -j "$(nproc)" >&2
+}
+
+# orvanta_build_windows [CMAKE_ARGS...]: cross-builds the Windows programs into build-windows/; the
+# Linux build in build/ must be there (the Windows tests compare against it).
+orvanta_build_windows() {
+  orvanta_build "$ORVANTA_ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ORVANTA_ROOT/cmake/toolchain-mingw64.cmake" \
+    -DORVANTA_LINUX_BUILD="$ORVANTA_ROOT/build" "$@"
+}
+
+# orvanta_wine_session_start / _stop: one fresh Wine prefix per test run (build-windows/wine-prefix),
+# its server kept up while the tests run and stopped at the end.
+orvanta_wine_session_start() {
+  local prefix=$ORVANTA_ROOT/build-windows/wine-prefix
+  rm -rf "$prefix"
+  "$ORVANTA_ROOT/scripts/wine-prefix" "$prefix"
+}
+orvanta_wine_session_stop() {
+  WINEPREFIX=$ORVANTA_ROOT/build-windows/wine-prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
 }
