@@ -91,8 +91,9 @@ Form2Window::Form2Window(const Services& services) : QWidget(nullptr, Qt::Tool) 
 Form2Window::~Form2Window() = default;
 
 // A single-selection list box always has an entry selected once it has entries. Qt's list lets
-// Ctrl+click, Ctrl+Space or a drag into the empty part of the list clear the selection; the entry
-// under the cursor is selected again, so that Command2 and Text2 keep agreeing with what is shown.
+// Ctrl+click, Ctrl+Space or a drag into the empty part of the list clear the selection; the current
+// entry (the one last pressed or moved to) is selected again, so that Command2 and Text2 keep
+// agreeing with what is shown.
 void Form2Window::keepOneEntrySelected() {
   if (list1Index() >= 0) {
     form2_->List1_Click();
