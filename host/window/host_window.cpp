@@ -75,7 +75,11 @@ HostWindow::HostWindow(LayoutHost& host, QWidget* parent)
 }
 
 QString HostWindow::documentTitle(std::size_t index) const {
-  return QStringLiteral("%1. %2").arg(index + 1).arg(toQString(host_.documentName(index)));
+  // The first nine are reached from the open menu by their number.
+  return QStringLiteral("%1%2. %3")
+      .arg(index < 9 ? QStringLiteral("&") : QString())
+      .arg(index + 1)
+      .arg(toQString(host_.documentName(index)).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 void HostWindow::fillDocumentsMenu() {
@@ -89,8 +93,6 @@ void HostWindow::fillDocumentsMenu() {
         documents_->addAction(documentTitle(index), this, [this, index] { activateDocument(index); });
     action->setCheckable(true);
     action->setChecked(index == host_.activeIndex());
-    // Alt+1 .. Alt+9 reach the first nine, as a layout application's window menu does.
-    if (index < 9) action->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + index)));
   }
 }
 

@@ -42,7 +42,7 @@ class HostWindow : public QMainWindow {
   void clearSelection();
   void showFailure(const QString& what, const Error& error);
   void updateStatus();
-  // "N. name" of document `index` (0-based), as the documents menu lists it.
+  // "N. name" of document `index` (0-based), as the documents menu lists it, N its mnemonic.
   QString documentTitle(std::size_t index) const;
   void fillDocumentsMenu();
   void activateDocument(std::size_t index);

@@ -482,8 +482,8 @@ TEST(HostWindowTest, TitleNamesTheActiveDocumentAndTheDocumentsMenuSwitchesBetwe
   emit documents->aboutToShow();
   const QList<QAction*> entries = documents->actions();
   ASSERT_EQ(entries.size(), 2);
-  EXPECT_EQ(entries[0]->text(), QStringLiteral("1. 名称未設定-1"));
-  EXPECT_EQ(entries[1]->text(), QStringLiteral("2. orvanta-host-window-memo.txt"));
+  EXPECT_EQ(entries[0]->text(), QStringLiteral("&1. 名称未設定-1"));
+  EXPECT_EQ(entries[1]->text(), QStringLiteral("&2. orvanta-host-window-memo.txt"));
   EXPECT_TRUE(entries[1]->isChecked());
   host.selectText(1, 2);
   entries[0]->trigger();
