@@ -7,7 +7,7 @@
 #include <QFontMetricsF>
 #include <QStringList>
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <iterator>
 
 #include "host/window/line_breaks.h"
@@ -384,10 +384,13 @@ std::size_t DocumentLayout::caretIndexOnOtherLine(std::size_t index, int lines, 
 
 namespace {
 
+// Always with a decimal point: QGuiApplication sets the C library's locale from the environment,
+// and a printf under de_DE would write a comma, which is not JSON.
 std::string number(qreal value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-  return text;
+  char text[64];
+  const auto result =
+      std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 2);
+  return std::string(text, result.ptr);
 }
 
 }  // namespace
