@@ -1,13 +1,16 @@
 // The desktop browser on Windows: the location handed to the shell's "open" verb, which starts
 // the user's default browser. No command line is built, so no character of the location can be
 // taken as an argument.
-#include <shellapi.h>
-#include <windows.h>
-
 #include <string>
 
 #include "platform/browser/browser_api.h"
 #include "platform/locale/utf.h"
+
+// windows.h first: shellapi.h needs its declarations.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 namespace orvanta::platform {
 namespace {
