@@ -16,9 +16,8 @@ ORVANTA_PACKAGES=(
   libicu-dev imagemagick
   clang libclang-rt-14-dev
   kakasi manpages-ja
-  # The Windows build: the mingw-w64 cross compiler (posix threads), widl, Wine to run the tests,
-  # NSIS for the installer, Wine's IDL files.
-  g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 nsis libwine-dev
+  # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine to run its tests.
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 
