@@ -3,7 +3,6 @@
 // shows its active document in a window, the bus served from the window's event loop.
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,8 @@
 
 #include "host/dbus_service.h"
 #include "host/layout_host.h"
+#include "host/layout_host_application.h"
+#include "host/stop_signals.h"
 
 #ifdef ORVANTA_HOST_WINDOW
 #include <QApplication>
@@ -38,31 +39,16 @@ constexpr const char* kUsage =
     "  -geometry WxH+X+Y  the window's size and place (X11)\n"
     "  -h, --help         show this help and exit\n";
 
-// Blocks SIGTERM and SIGINT and returns a descriptor that becomes readable when one arrives, so
-// that the loop can end cleanly; -1 (after saying why) when that cannot be set up.
-int watchStopSignals() {
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
-    std::fprintf(stderr, "orvanta-host: cannot block SIGTERM and SIGINT: %s\n", std::strerror(errno));
-    return -1;
-  }
-  const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
-  if (signalFd < 0) {
-    std::fprintf(stderr, "orvanta-host: cannot watch SIGTERM and SIGINT: %s\n", std::strerror(errno));
-  }
-  return signalFd;
-}
+int watchStopSignals() { return orvanta::host::watchStopSignals("orvanta-host"); }
 
 int runHeadless(const std::string& address) {
   const int signalFd = watchStopSignals();
   if (signalFd < 0) return 1;
   orvanta::host::LayoutHost host;
+  orvanta::host::LayoutHostApplication application(host);
   int status = 0;
   try {
-    orvanta::host::DbusService service(host, address);
+    orvanta::host::DbusService service(application, &host, address);
     while (true) {
       pollfd fds[2] = {{service.fd(), service.pollEvents(), 0}, {signalFd, POLLIN, 0}};
       if (poll(fds, 2, service.pollTimeoutMs()) < 0 && errno != EINTR) {
@@ -93,9 +79,10 @@ int runWindow(int argc, char** argv, const std::string& address, const std::stri
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("orvanta-host"));
   orvanta::host::LayoutHost host;
+  orvanta::host::LayoutHostApplication automation(host);
   int status = 0;
   try {
-    orvanta::host::DbusService service(host, address);
+    orvanta::host::DbusService service(automation, &host, address);
     if (!file.empty()) host.openFile(file);
     orvanta::host::HostWindow window(host);
     orvanta::host::DbusPump pump(service);
