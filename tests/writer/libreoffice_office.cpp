@@ -299,7 +299,12 @@ void Office::store(const std::filesystem::path& path, const std::string& filter)
   css::uno::Sequence<css::beans::PropertyValue> properties(1);
   properties.getArray()[0].Name = "FilterName";
   properties.getArray()[0].Value <<= OUString::createFromAscii(filter.c_str());
-  Reference<css::frame::XStorable>(uno_->current(), UNO_QUERY_THROW)->storeToURL(fileUrl(path), properties);
+  try {
+    Reference<css::frame::XStorable>(uno_->current(), UNO_QUERY_THROW)->storeToURL(fileUrl(path), properties);
+  } catch (const css::uno::Exception& error) {
+    throw std::runtime_error("storing " + path.string() + " with " + filter + " failed: " +
+                             std::string(OUStringToOString(error.Message, RTL_TEXTENCODING_UTF8).getStr()));
+  }
 }
 
 std::string odfContent(const std::filesystem::path& package) {

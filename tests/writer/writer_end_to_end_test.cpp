@@ -8,8 +8,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <thread>
 
@@ -211,6 +215,40 @@ TEST(WriterEndToEndTest, AutomaticAndManualRubyReachTheSavedWriterDocument) {
   EXPECT_FALSE(todayReading.empty());
   EXPECT_TRUE(tool.running());
   EXPECT_TRUE(writer.running());
+}
+
+// Not a check: scripts/screenshot-writer runs this with ORVANTA_WRITER_SCREENSHOT (the PDF to
+// write) and ORVANTA_WRITER_SCREENSHOT_TEXT (a UTF-8 text to open): an automatic run over the whole
+// text, then the document exported as PDF.
+TEST(WriterEndToEndTest, PictureOfThePageAfterAnAutomaticRun) {
+  const char* picture = std::getenv("ORVANTA_WRITER_SCREENSHOT");
+  const char* source = std::getenv("ORVANTA_WRITER_SCREENSHOT_TEXT");
+  if (picture == nullptr || source == nullptr) GTEST_SKIP() << "only for scripts/screenshot-writer";
+  std::ifstream in(source, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::u16string text = platform::utf8ToUtf16(bytes).text;
+  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
+
+  writer_test::Office office;
+  PrivateBus bus;
+  ChildProcess writer({ORVANTA_WRITER_EXECUTABLE, "--pipe", office.pipeName(), "--address", bus.address()},
+                      {});
+  for (int i = 0; i < 2000 && writer.running() && !bus.hasOwner("InDesign.Application"); ++i) usleep(10'000);
+  ASSERT_TRUE(bus.hasOwner("InDesign.Application"));
+  office.openText(text);
+  Xvfb display;
+  const std::filesystem::path socketPath = bus.directory() / "tool-control";
+  ChildProcess tool({ORVANTA_TOOL_EXECUTABLE}, {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
+                                                "ORVANTA_TEST_CONTROL=" + socketPath.string()});
+  ToolControl control(socketPath, tool);
+  std::u16string paragraphs = text;
+  for (char16_t& unit : paragraphs) {
+    if (unit == u'\n') unit = u'\r';
+  }
+  office.selectText(0, paragraphs.size());
+  ASSERT_EQ(control.send("click Form1.Command1"), "ok");
+  office.store(picture, "writer_pdf_Export");
+  ASSERT_TRUE(std::filesystem::exists(picture));
 }
 
 }  // namespace
