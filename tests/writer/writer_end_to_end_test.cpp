@@ -1,7 +1,7 @@
-// The unchanged tool with LibreOffice Writer as the layout application: the real orvanta on its own
-// Xvfb display, orvanta-writer on a private bus, and a real headless office on a private pipe.
-// The test selects text in Writer, clicks the tool's controls through the tool's test control
-// socket, saves the document as ODT and reads its content.xml.
+// The unchanged tool with LibreOffice Writer as the layout application: the tool (orvanta-under-test,
+// orvanta with the tests' control socket) on its own Xvfb display, orvanta-writer on a private bus, and a
+// real headless office on a private pipe. The test selects text in Writer, clicks the tool's controls through
+// the tool's test control socket, saves the document as ODT and reads its content.xml.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,27 +19,13 @@
 
 #include "platform/locale/utf.h"
 #include "tests/e2e/private_bus.h"
+#include "tests/e2e_ui/control_client.h"
 #include "tests/writer/libreoffice_office.h"
 
 namespace orvanta::e2e {
 namespace {
 
 std::string u8(std::u16string_view text) { return platform::utf16ToUtf8(text); }
-
-std::string readLine(int fd, std::chrono::milliseconds timeout) {
-  std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  char c = 0;
-  while (true) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
-    if (read(fd, &c, 1) != 1) return {};
-    if (c == '\n') return line;
-    line += c;
-  }
-}
 
 // An X server of its own on a free display number (-displayfd).
 class Xvfb {
@@ -60,40 +46,6 @@ class Xvfb {
  private:
   ChildProcess process_;
   std::string display_;
-};
-
-// The tool's test control socket: one command line out, one answer line back.
-class ToolControl {
- public:
-  ToolControl(const std::filesystem::path& path, ChildProcess& tool) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline && tool.running()) {
-      fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
-      close(fd_);
-      fd_ = -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    throw std::runtime_error("the tool did not open its control socket " + path.string());
-  }
-  ~ToolControl() {
-    if (fd_ >= 0) close(fd_);
-  }
-  ToolControl(const ToolControl&) = delete;
-  ToolControl& operator=(const ToolControl&) = delete;
-
-  std::string send(const std::string& command) {
-    const std::string line = command + "\n";
-    if (write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "(write failed)";
-    const std::string answer = readLine(fd_, std::chrono::seconds(120));
-    return answer.empty() ? "(no answer)" : answer;
-  }
-
- private:
-  int fd_ = -1;
 };
 
 // The [base|reading] groups of a rendered text, and the text without them.
@@ -151,8 +103,8 @@ TEST(WriterEndToEndTest, AutomaticAndManualRubyReachTheSavedWriterDocument) {
 
   Xvfb display;
   const std::filesystem::path socketPath = bus.directory() / "tool-control";
-  ChildProcess tool({ORVANTA_TOOL_EXECUTABLE}, {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
-                                                "ORVANTA_TEST_CONTROL=" + socketPath.string()});
+  ChildProcess tool({ORVANTA_UNDER_TEST_EXECUTABLE}, {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
+                                                      "ORVANTA_TEST_CONTROL=" + socketPath.string()});
   ToolControl control(socketPath, tool);
   ASSERT_EQ(control.send("ping"), "ok");
 
@@ -238,8 +190,8 @@ TEST(WriterEndToEndTest, PictureOfThePageAfterAnAutomaticRun) {
   office.openText(text);
   Xvfb display;
   const std::filesystem::path socketPath = bus.directory() / "tool-control";
-  ChildProcess tool({ORVANTA_TOOL_EXECUTABLE}, {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
-                                                "ORVANTA_TEST_CONTROL=" + socketPath.string()});
+  ChildProcess tool({ORVANTA_UNDER_TEST_EXECUTABLE}, {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
+                                                      "ORVANTA_TEST_CONTROL=" + socketPath.string()});
   ToolControl control(socketPath, tool);
   std::u16string paragraphs = text;
   for (char16_t& unit : paragraphs) {
