@@ -185,6 +185,9 @@ void Office::kill() {
     while (waitpid(-group_, &status, 0) > 0 || errno == EINTR) {
     }
     group_ = -1;
+    // A killed office leaves its pipe's socket behind in the temporary folder.
+    std::error_code ec;
+    std::filesystem::remove("/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + pipeName_, ec);
   }
 }
 
