@@ -6,7 +6,8 @@ ORVANTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Debian packages the project needs: toolchain and test libraries, MeCab with IPAdic, sd-bus and
 # the D-Bus daemon, Qt 6 Widgets with a Japanese font, Qt's own Japanese translations and Xvfb,
 # ICU (the host window's Japanese line breaking), ImageMagick (the screenshots), clang's fuzzing
-# runtime, kakasi and the Japanese manual pages for the benchmarks.
+# runtime, kakasi and the Japanese manual pages for the benchmarks, LibreOffice Writer with its SDK
+# for orvanta-writer, and pdftoppm for the picture of its page.
 ORVANTA_PACKAGES=(
   cmake g++ make python3 pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -16,6 +17,7 @@ ORVANTA_PACKAGES=(
   libicu-dev imagemagick
   clang libclang-rt-14-dev
   kakasi manpages-ja
+  libreoffice-writer-nogui libreoffice-dev poppler-utils
   # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine to run its tests.
   g++-mingw-w64-x86-64-posix wine64
 )
