@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "engine/scanner.h"
 #include "engine/table_reading_source.h"
 #include "engine/tag_text.h"
+#include "platform/file/atomic_file.h"
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/ime/mecab_input_method.h"
 #include "platform/locale/utf.h"
@@ -247,8 +249,12 @@ int run(const Options& options) {
     std::cout.flush();
     if (!std::cout) throw InputError{"standard output: cannot write"};
   } else {
-    orvanta::engine::ExchangeFileWriter file(options.output ? std::filesystem::path(*options.output)
-                                                            : orvanta::engine::exchangeFilePath());
+    // A named output may be a device or a FIFO (/dev/null, a pipe), written in place; the exchange
+    // file at its fixed name is replaced whatever stands there.
+    orvanta::engine::ExchangeFileWriter file(
+        options.output ? std::filesystem::path(*options.output) : orvanta::engine::exchangeFilePath(),
+        options.output ? orvanta::platform::TargetPolicy::WriteThroughSpecialFiles
+                       : orvanta::platform::TargetPolicy::ReplaceName);
     scanAndEncode(decoded.text, source, [&file](std::string_view piece) { file.append(piece); });
     file.close();
   }
@@ -258,6 +264,7 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  orvanta::platform::removeTemporaryFilesOnSignal();
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -280,6 +287,14 @@ int main(int argc, char** argv) {
     return 1;
   } catch (const orvanta::Error& error) {
     std::cerr << kProgram << ": " << error.detail() << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // The stack is unwound by now: the output's temporary file is removed, the old output intact.
+    std::cerr << kProgram << ": out of memory; no file was written or changed\n";
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << kProgram << ": unexpected failure (" << error.what()
+              << "); no file was written or changed\n";
     return 1;
   }
 }
