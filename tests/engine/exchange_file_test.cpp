@@ -3,6 +3,7 @@
 #include "engine/exchange_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -71,7 +72,7 @@ TEST_F(ExchangeFileTest, SaveTextWritesIntoTheCurrentDirectoryAndReturnsThePath)
             "Process:0.000000,0.000000,0.000000,1.000000>><ParaStyle:>\x82\xA9\x82\xC8");
 }
 
-TEST_F(ExchangeFileTest, SaveTextTruncatesALongerExistingFile) {
+TEST_F(ExchangeFileTest, SaveTextReplacesALongerExistingFile) {
   std::ofstream(directory_ / "importTagText.txt") << std::string(5000, 'x');
   const std::u16string myTag_Buff = u"<ParaStyle:>本";
   saveText(myTag_Buff);
@@ -113,6 +114,58 @@ TEST_F(ExchangeFileTest, WriteFailsWhenTheDiskIsFull) {
     EXPECT_NE(error.detail().find("/dev/full"), std::string::npos) << error.detail();
     EXPECT_NE(error.detail().find("No space left on device"), std::string::npos) << error.detail();
   }
+}
+
+// In a shared folder (sticky, world-writable, as /tmp), another user's link named like the exchange
+// file: the run replaces the link with its own file and the file the link points to keeps its
+// bytes. Where the link cannot be replaced (a normal user may not rename over another's file in a
+// sticky folder) the run fails and writes nothing either.
+TEST_F(ExchangeFileTest, PlantedLinkInASharedFolderIsReplacedNotFollowed) {
+  const fs::path shared = directory_ / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  std::ofstream(directory_ / "victim") << "the victim's own bytes";
+  fs::create_symlink(directory_ / "victim", shared / "importTagText.txt");
+  if (::geteuid() == 0) {
+    // The link belongs to another user, as it would.
+    ASSERT_EQ(::lchown((shared / "importTagText.txt").c_str(), 65534, 65534), 0);
+  }
+  fs::current_path(shared);
+  try {
+    const std::string myPath = saveText(u"<ParaStyle:>本");
+    EXPECT_EQ(myPath, (shared / "importTagText.txt").string());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(myPath)));
+    EXPECT_EQ(contentsOf(myPath), "<ParaStyle:>\x96\x7B");
+  } catch (const ExchangeFileError& error) {
+    EXPECT_NE(::geteuid(), 0u) << error.detail();
+    EXPECT_NE(error.detail().find("Operation not permitted"), std::string::npos) << error.detail();
+  }
+  EXPECT_EQ(contentsOf(directory_ / "victim"), "the victim's own bytes");
+  for (const auto& entry : fs::directory_iterator(shared)) {
+    EXPECT_EQ(entry.path().filename(), "importTagText.txt") << "left behind";
+  }
+}
+
+// A disk that fills up while the exchange file is written (a tmpfs of 64 KB, where this process
+// may mount one): the previous exchange file keeps its bytes and no temporary file is left.
+TEST_F(ExchangeFileTest, FullDiskKeepsThePreviousExchangeFile) {
+  const fs::path small = directory_ / "small";
+  fs::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "this process may not mount a tmpfs";
+  }
+  fs::current_path(small);
+  std::ofstream("importTagText.txt") << "the previous run";
+  std::u16string myTag_Buff;
+  startTagText(myTag_Buff);
+  for (int i = 0; i < 40000; ++i) myTag_Buff += u"漢字";
+  EXPECT_THROW(saveText(myTag_Buff), ExchangeFileError);
+  EXPECT_EQ(contentsOf(small / "importTagText.txt"), "the previous run");
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(small)) ++files;
+  EXPECT_EQ(files, 1u);
+  fs::current_path(directory_);
+  ::umount2(small.c_str(), MNT_DETACH);
 }
 
 TEST_F(ExchangeFileTest, SaveTextFailsWhenTheCurrentDirectoryIsGone) {
