@@ -88,14 +88,15 @@ class OrvantaRubyBadInputTest : public ::testing::Test {
             contentsOf(directory_ / ".stdout"), contentsOf(directory_ / ".stderr")};
   }
 
-  // The names in `folder` other than the test's own files: what a run left behind.
+  // The names in `folder` other than the test's own files (inputs, tables, the child's output
+  // streams): what a run left behind.
   std::vector<std::string> leftIn(const fs::path& folder) const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      if (name != ".stdout" && name != ".stderr" && !name.ends_with(".txt") && !name.ends_with(".tsv") &&
-          name != "small")
-        names.push_back(name);
+      if (name == ".stdout" || name == ".stderr" || name == "small" || name.ends_with(".tsv")) continue;
+      if (name.ends_with(".txt") && name != "importTagText.txt") continue;
+      names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
