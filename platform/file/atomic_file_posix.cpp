@@ -94,7 +94,7 @@ AtomicFile::AtomicFile(std::filesystem::path target, TargetPolicy policy) : targ
     if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) {
       const int error = errno;
       temporary_.clear();
-      fail(std::strerror(error));
+      fail(std::string("cannot create a new file in its folder (") + std::strerror(error) + ")");
     }
   }
   slot_ = claimSlot(temporary_.string());
