@@ -273,14 +273,17 @@ TEST_F(OrvantaRubyBadInputTest, OutputThatCannotBeWrittenWholeKeepsItsBytes) {
 // output keeps its bytes and the temporary file is removed.
 TEST_F(OrvantaRubyBadInputTest, SignalInTheMiddleOfTheWriteKeepsThePreviousOutput) {
   std::string text;
-  while (text.size() < 16 * 1024 * 1024) text += "漢字を書く。";
+  while (text.size() < 4 * 1024 * 1024) text += "漢字を書く。";
   write(directory_ / "big.txt", text);
   const fs::path output = directory_ / "out.tt";
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
     write(output, "<SJIS-WIN>the previous output");
     const pid_t child =
-        start({"--readings", path("t.tsv"), "-o", output.string(), path("big.txt")}, directory_);
+        start({"--readings", path("t.tsv"), "-o", output.string(), path("big.txt")}, directory_,
+              // A test started in the background may inherit SIGINT ignored, and an ignored
+              // signal stays ignored in orvanta-ruby.
+              [signal] { ::signal(signal, SIG_DFL); });
     // Wait until the write has begun: a temporary file beside the output, or the output changed.
     bool writing = false;
     int status = 0;
