@@ -278,24 +278,37 @@ TEST_F(OrvantaRubyBadInputTest, SignalInTheMiddleOfTheWriteKeepsThePreviousOutpu
   const fs::path output = directory_ / "out.tt";
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
-    write(output, "<SJIS-WIN>the previous output");
-    const pid_t child =
-        start({"--readings", path("t.tsv"), "-o", output.string(), path("big.txt")}, directory_,
-              // A test started in the background may inherit SIGINT ignored, and an ignored
-              // signal stays ignored in orvanta-ruby.
-              [signal] { ::signal(signal, SIG_DFL); });
-    // Wait until the write has begun: a temporary file beside the output, or the output changed.
-    bool writing = false;
-    int status = 0;
-    while (!writing && ::waitpid(child, &status, WNOHANG) == 0) {
-      writing = leftIn(directory_).size() > 1 || fs::file_size(output) != 29;
+    // The signal must land while the temporary file is being written. On a loaded machine the
+    // poll below can miss that moment (the run already done, or the temporary already renamed),
+    // so such an attempt proves nothing and is tried again.
+    bool interrupted = false;
+    for (int attempt = 0; attempt < 10 && !interrupted; ++attempt) {
+      write(output, "<SJIS-WIN>the previous output");
+      const pid_t child =
+          start({"--readings", path("t.tsv"), "-o", output.string(), path("big.txt")}, directory_,
+                // A test started in the background may inherit SIGINT ignored, and an ignored
+                // signal stays ignored in orvanta-ruby.
+                [signal] { ::signal(signal, SIG_DFL); });
+      // Wait until the write has begun: a temporary file beside the output.
+      bool writing = false;
+      int status = 0;
+      while (!writing && ::waitpid(child, &status, WNOHANG) == 0 && fs::file_size(output) == 29) {
+        writing = leftIn(directory_).size() > 1;
+      }
+      if (!writing) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        continue;
+      }
+      ::kill(child, signal);
+      ::waitpid(child, &status, 0);
+      if (!WIFSIGNALED(status)) continue;  // the rename came before the signal
+      interrupted = true;
+      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_EQ(contentsOf(output), "<SJIS-WIN>the previous output");
+      EXPECT_EQ(leftIn(directory_), std::vector<std::string>{"out.tt"});
     }
-    ASSERT_TRUE(writing) << "the run ended before it could be interrupted";
-    ::kill(child, signal);
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
-    EXPECT_EQ(contentsOf(output), "<SJIS-WIN>the previous output");
-    EXPECT_EQ(leftIn(directory_), std::vector<std::string>{"out.tt"});
+    EXPECT_TRUE(interrupted) << "no attempt could be interrupted while it wrote";
   }
 }
 
