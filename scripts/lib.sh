@@ -5,7 +5,9 @@ ORVANTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages the project needs: toolchain and test libraries, MeCab with IPAdic, sd-bus and
 # the D-Bus daemon, Qt 6 Widgets with a Japanese font and Xvfb, clang's fuzzing runtime, kakasi
-# and the Japanese manual pages for the benchmarks.
+# and the Japanese manual pages for the benchmarks, and what the Debian package and its test use
+# (dpkg-shlibdeps, file, groff and desktop-file-validate to check the manual pages and the
+# desktop entry).
 ORVANTA_PACKAGES=(
   cmake g++ make python3 pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -14,6 +16,7 @@ ORVANTA_PACKAGES=(
   qt6-base-dev libgl-dev xvfb xauth fonts-ipafont-gothic xdg-utils
   clang libclang-rt-14-dev
   kakasi manpages-ja
+  dpkg-dev file groff-base desktop-file-utils
 )
 
 orvanta_install_packages() {
@@ -39,4 +42,14 @@ orvanta_build() {
     cmake -S "$ORVANTA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
   fi
   cmake --build "$dir" -j "$(nproc)" >&2
+}
+
+# orvanta_build_targets BUILD_DIR TARGET...: configures once, then builds only those targets
+# (and what they need), not the tests and benchmarks.
+orvanta_build_targets() {
+  local dir=$1; shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$ORVANTA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+  fi
+  cmake --build "$dir" -j "$(nproc)" --target "$@" >&2
 }
