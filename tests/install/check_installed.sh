@@ -128,7 +128,9 @@ short=$(cd "$work" && bare "$ruby" -o - short.txt | iconv -f CP932 -t UTF-8) || 
 [[ $short == *'<cRuby:1><cRubyString:とうきょう><cMojiRuby:0>東京<cRuby:><cRubyString:><cMojiRuby:>へ'* ]] ||
   fail "orvanta-ruby did not put とうきょう over 東京: $short"
 
-# Nothing in the programs' data points into the trees they were built from.
+# Nothing in the programs' data points into the trees they were built from (a sanitizer build names
+# its source files for its reports, so it is not asked).
+[ "${ORVANTA_SANITIZED:-0}" = 1 ] && programs=()
 for program in "${programs[@]}"; do
   if readelf -p .rodata "$tree/bin/$program" 2>/dev/null | grep -qF -e "$source_dir" -e "$build_dir"; then
     fail "$program holds a path of the source or build tree"
