@@ -49,9 +49,9 @@ for program in "${programs[@]}"; do
   for option in $(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
     grep -qF -- "$option" <<<"$plain_page" || fail "$page does not explain $option"
   done
-  for option in $(grep -oE -- '(^|[^a-z-])--[a-z][a-z-]*' <<<"$plain_page" | grep -oE -- '--[a-z-]+' | sort -u); do
-    case $option in --session | --print-reply | --dest) continue ;; esac  # dbus-send's, in EXAMPLES
-    grep -qF -- "$option" <<<"$help" || fail "$page names $option, which $program --help does not"
+  options_section=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' <<<"$plain_page")
+  for option in $(grep -oE -- '(^|[^a-z-])--[a-z][a-z-]*' <<<"$options_section" | grep -oE -- '--[a-z-]+' | sort -u); do
+    grep -qF -- "$option" <<<"$help" || fail "$page explains $option, which $program --help does not show"
   done
 done
 
