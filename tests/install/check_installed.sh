@@ -128,6 +128,16 @@ short=$(cd "$work" && bare "$ruby" -o - short.txt | iconv -f CP932 -t UTF-8) || 
 [[ $short == *'<cRuby:1><cRubyString:とうきょう><cMojiRuby:0>東京<cRuby:><cRubyString:><cMojiRuby:>へ'* ]] ||
   fail "orvanta-ruby did not put とうきょう over 東京: $short"
 
+# A user dictionary, in both reading modes: whatever it needs at run time must be installed too.
+printf '坂本龍馬\tさかもとりょうま\n' >"$work/names.tsv"
+printf '坂本龍馬。\n' >"$work/names.txt"
+for mode in "" --contextual; do
+  named=$(cd "$work" && bare "$ruby" $mode --user-dictionary names.tsv -o - names.txt | iconv -f CP932 -t UTF-8) ||
+    fail "orvanta-ruby $mode --user-dictionary failed"
+  [[ $named == *'<cRubyString:さかもとりょうま><cMojiRuby:0>坂本龍馬<'* ]] ||
+    fail "orvanta-ruby $mode did not take the user dictionary's reading: $named"
+done
+
 # Nothing in the programs' data points into the trees they were built from (a sanitizer build names
 # its source files for its reports, so it is not asked).
 [ "${ORVANTA_SANITIZED:-0}" = 1 ] && programs=()
