@@ -36,16 +36,17 @@ for program in "${programs[@]}"; do
   help=$(cd "$work" && bare "$binary" --help) || fail "$program --help failed"
   [[ $help == Usage:* ]] || fail "$program --help does not start with Usage:"
 
-  page=$tree/share/man/man1/$program.1
+  page=$tree/share/man/man1/$program.1.gz
   if [ ! -f "$page" ]; then
     fail "no manual page $page"
     continue
   fi
-  warnings=$(groff -k -man -ww -z -Tutf8 "$page" 2>&1) || true
+  zcat "$page" >"$work/page.1"
+  warnings=$(groff -k -man -ww -z -Tutf8 "$work/page.1" 2>&1) || true
   [ -z "$warnings" ] || fail "$page: $warnings"
-  grep -q "^\.TH .* \"Orvanta $version\"" "$page" || fail "$page does not name version $version"
+  grep -q "^\.TH .* \"Orvanta $version\"" "$work/page.1" || fail "$page does not name version $version"
   # Every long option that --help shows is explained in the manual page, and the other way round.
-  plain_page=$(sed 's/\\-/-/g' "$page")
+  plain_page=$(sed 's/\\-/-/g' "$work/page.1")
   for option in $(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
     grep -qF -- "$option" <<<"$plain_page" || fail "$page does not explain $option"
   done
