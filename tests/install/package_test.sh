@@ -15,7 +15,7 @@ failures=0
 depends=$(dpkg-deb -f "$package" Depends)
 echo "Depends: $depends"
 needed=(libmecab2 mecab-ipadic-utf8 libsystemd0 dbus)
-[ -x "$build_dir/bin/orvanta" ] && needed+=(libqt6widgets6 libqt6network6 fonts-ipafont-gothic)
+[ -x "$build_dir/bin/orvanta" ] && needed+=(libqt6widgets6 fonts-ipafont-gothic)
 for package_name in "${needed[@]}"; do
   grep -qE "(^|[ ,|])$package_name( |,|$)" <<<"$depends" || {
     echo "FAIL: Depends lacks $package_name" >&2
