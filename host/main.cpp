@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "  --address ADDRESS  the bus to use instead of the session bus\n"
     "  FILE               a text or tagged-text file to open in the window at start\n"
     "  -geometry WxH+X+Y  the window's size and place (X11)\n"
-    "  -h, --help         show this help and exit\n";
+    "  -h, --help         show this help and exit\n"
+    "  --version          show the version and exit\n";
 
 int watchStopSignals() { return orvanta::host::watchStopSignals("orvanta-host"); }
 
@@ -145,6 +146,10 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::puts("orvanta-host " ORVANTA_VERSION);
       return 0;
     }
     if (arg == "--headless") {

@@ -7,7 +7,9 @@ ORVANTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # the D-Bus daemon, Qt 6 Widgets with a Japanese font, Qt's own Japanese translations and Xvfb,
 # ICU (the host window's Japanese line breaking), ImageMagick (the screenshots), clang's fuzzing
 # runtime, kakasi and the Japanese manual pages for the benchmarks, LibreOffice Writer with its SDK
-# for orvanta-writer, and pdftoppm for the picture of its page.
+# for orvanta-writer, pdftoppm for the picture of its page, and what the Debian package and its
+# test use (dpkg-shlibdeps, file, groff and desktop-file-validate to check the manual pages and the
+# desktop entry).
 ORVANTA_PACKAGES=(
   cmake g++ make python3 pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -17,6 +19,7 @@ ORVANTA_PACKAGES=(
   libicu-dev imagemagick
   clang libclang-rt-14-dev
   kakasi manpages-ja
+  dpkg-dev file groff-base desktop-file-utils
   libreoffice-writer-nogui libreoffice-dev poppler-utils
   # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine to run its tests.
   g++-mingw-w64-x86-64-posix wine64
@@ -46,6 +49,16 @@ orvanta_build() {
     cmake -S "$ORVANTA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
   fi
   cmake --build "$dir" -j "$(nproc)" >&2
+}
+
+# orvanta_build_targets BUILD_DIR TARGET...: configures once, then builds only those targets
+# (and what they need), not the tests and benchmarks.
+orvanta_build_targets() {
+  local dir=$1; shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$ORVANTA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+  fi
+  cmake --build "$dir" -j "$(nproc)" --target "$@" >&2
 }
 
 # orvanta_build_windows [CMAKE_ARGS...]: cross-builds the Windows programs into build-windows/; the

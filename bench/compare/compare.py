@@ -60,7 +60,7 @@ def main():
     corpus_path = os.path.join(args.corpus, "corpus.txt")
     for path in (ruby, slice_path, corpus_path):
         if not os.path.exists(path):
-            sys.exit(f"missing {path} (build orvanta-ruby; run ../shared/bench/make-corpus build/corpus)")
+            sys.exit(f"missing {path} (build orvanta-ruby; run bench/make-corpus build/corpus)")
 
     work = tempfile.mkdtemp(prefix="orvanta-compare-")
     out = os.path.join(work, "importTagText.txt")

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
 
   std::ifstream file(corpusPath, std::ios::binary);
   if (!file) {
-    std::printf("skipped: no corpus at %s (make it with ../shared/bench/make-corpus build/corpus)\n",
+    std::printf("skipped: no corpus at %s (make it with bench/make-corpus build/corpus)\n",
                 corpusPath.c_str());
     return 0;
   }

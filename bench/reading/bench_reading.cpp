@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     std::cerr << "orvanta-bench-reading: cannot open " << path
-              << " (make it with ../shared/bench/make-corpus build/corpus)\n";
+              << " (make it with bench/make-corpus build/corpus)\n";
     return 1;
   }
   std::ostringstream bytes;

@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   std::ifstream file(slicePath, std::ios::binary);
   if (!file) {
-    std::cerr << "orvanta-bench-roundtrip: no " << slicePath
-              << " (run ../shared/bench/make-corpus build/corpus)\n";
+    std::cerr << "orvanta-bench-roundtrip: no " << slicePath << " (run bench/make-corpus build/corpus)\n";
     return 0;
   }
   const std::string utf8{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
