@@ -196,6 +196,63 @@ std::u16string readingAlone(std::u16string_view text) {
   return hiraganaOf(reading);
 }
 
+// A character that is neither kanji nor kana (nor 々, 〆 or a ヶ between kanji): Latin letters,
+// digits, symbols. The aligner gives it any number of kana, so the border between it and a kanji
+// run beside it in one word (ＪＲ西日本, Ｘ線, ３月) is not fixed by the reading.
+bool isOpaque(std::u16string_view surface, std::size_t at) {
+  const char16_t unit = surface[at];
+  if (isKanji(unit) || isKanaUnit(unit) || unit == kRepeatMark || unit == u'〆') return false;
+  return !(isKeMark(unit) && at > 0 && at + 1 < surface.size() && isKanji(surface[at - 1]) &&
+           isKanji(surface[at + 1]));
+}
+
+// The number of analyses of a kanji run alone whose readings are tried where its border with
+// letters or digits must be found.
+constexpr int kOwnReadingAnalyses = 5;
+
+// The reading of the kanji piece `index` of a word, taken only from the run's own characters. A
+// piece with no letter or digit beside it keeps its aligned reading. Otherwise the kana that the
+// run and its unanchored neighbours share are split where one of the run's own readings (its
+// analyses alone, best first) fits at the run's end of them: ＪＲ西日本/ジェイアールニシニホン
+// gives 西日本 にしにほん, not the いあーるにしにほん of the shortest split, and ３月/サンガツ gives
+// 月 がつ. Nothing when no own reading fits, or the run stands between two such neighbours.
+std::optional<std::u16string> ownReadingOf(std::u16string_view surface,
+                                           const std::vector<AlignedPiece>& pieces, std::size_t index) {
+  const auto anchored = [&](std::size_t i) {
+    return !isOpaque(surface, pieces[i].start) && !isKanji(surface[pieces[i].start]) &&
+           surface[pieces[i].start] != kRepeatMark;
+  };
+  std::size_t first = index;
+  while (first > 0 && !anchored(first - 1)) --first;
+  std::size_t last = index;
+  while (last + 1 < pieces.size() && !anchored(last + 1)) ++last;
+  bool opaque = false;
+  std::u16string shared;
+  for (std::size_t i = first; i <= last; ++i) {
+    opaque = opaque || isOpaque(surface, pieces[i].start);
+    shared += pieces[i].reading;
+  }
+  if (!opaque) return pieces[index].reading;
+  if (first != index && last != index) return std::nullopt;
+
+  const std::u16string_view run = surface.substr(pieces[index].start, pieces[index].length);
+  for (const auto& analysis : platform::MecabAnalyzer::shared().parseNBest(run, kOwnReadingAnalyses)) {
+    std::u16string own;
+    bool complete = true;
+    for (const platform::Morpheme& morpheme : analysis) {
+      complete = complete && !morpheme.reading.empty();
+      own += morpheme.reading;
+    }
+    own = hiraganaOf(own);
+    if (!complete || own.empty() || own.size() >= shared.size()) continue;
+    if (first == index ? std::u16string_view(shared).starts_with(own)
+                       : std::u16string_view(shared).ends_with(own)) {
+      return own;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::vector<AlignedPiece>> alignReading(std::u16string_view surface,
@@ -226,15 +283,17 @@ ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText) 
       at = found + morpheme.surface.size();
       const auto pieces = alignReading(morpheme.surface, morpheme.reading);
       if (!pieces) continue;
-      // Only pieces that start on a kanji are ever asked for.
-      for (const AlignedPiece& piece : *pieces) {
-        if (isKanji(text_[found + piece.start])) {
-          pieces_.push_back(StoredPiece{static_cast<std::uint32_t>(found + piece.start),
-                                        static_cast<std::uint32_t>(piece.length),
-                                        static_cast<std::uint32_t>(readings_.size()),
-                                        static_cast<std::uint32_t>(piece.reading.size())});
-          readings_ += piece.reading;
-        }
+      // Only pieces that start on a kanji are ever asked for. A run without a reading of its own
+      // here is left to the lookup of the run alone.
+      for (std::size_t index = 0; index < pieces->size(); ++index) {
+        const AlignedPiece& piece = (*pieces)[index];
+        if (!isKanji(text_[found + piece.start])) continue;
+        const auto own = ownReadingOf(morpheme.surface, *pieces, index);
+        if (!own) continue;
+        pieces_.push_back(StoredPiece{
+            static_cast<std::uint32_t>(found + piece.start), static_cast<std::uint32_t>(piece.length),
+            static_cast<std::uint32_t>(readings_.size()), static_cast<std::uint32_t>(own->size())});
+        readings_ += *own;
       }
     }
     at = sentenceStart = sentenceEnd;

@@ -1,5 +1,7 @@
 // orvanta-bench-reading: the automatic run with the MeCab reading source (scan, KanjiToKana for
-// every kanji run, encode) against one MeCab parse of the same text, in the same process.
+// every kanji run, encode) and with the contextual source of --contextual (the analysis of the
+// whole text, then the same scan and encode) against one MeCab parse of the same text, in the same
+// process.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -16,6 +18,7 @@
 #include "platform/ime/mecab_input_method.h"
 #include "platform/locale/utf.h"
 #include "reading/basImm32.h"
+#include "reading/contextual_reading_source.h"
 #include "reading/kanji_to_kana.h"
 
 namespace {
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
 
     std::size_t sink = 0;
     // Rounds of the two alternate, and the best of each counts, so that both meet the same load.
-    double parse = 1e9, run = 1e9;
+    double parse = 1e9, run = 1e9, contextual = 1e9;
     for (int i = 0; i < rounds; ++i) {
       parse = std::min(parse, timeOnce([&] { sink += analyzer.parse(text).size(); }));
       run = std::min(run, timeOnce([&] {
@@ -84,6 +87,14 @@ int main(int argc, char** argv) {
                        orvanta::engine::scanText(text, source, progress, myTag_Buff);
                        sink += orvanta::engine::encodeTagText(myTag_Buff).size();
                      }));
+      contextual = std::min(contextual, timeOnce([&] {
+                              orvanta::reading::ContextualReadingSource wholeText(text);
+                              std::u16string myTag_Buff;
+                              orvanta::engine::startTagText(myTag_Buff);
+                              orvanta::engine::NoProgress progress;
+                              orvanta::engine::scanText(text, wholeText, progress, myTag_Buff);
+                              sink += orvanta::engine::encodeTagText(myTag_Buff).size();
+                            }));
     }
 
     std::printf("text: %zu UTF-16 units from %s (best of %d rounds, thread CPU time)\n", text.size(),
@@ -92,6 +103,11 @@ int main(int argc, char** argv) {
     std::printf("automatic run (MeCab source): %8.2f ms, %ld lookups\n", run * 1e3, source.lookups);
     std::printf("ratio run / parse:            %8.2f (goal: at most 1.50)\n", run / parse);
     std::printf("lookups per second:           %8.0f\n", source.lookups / run);
+    std::printf("contextual run:               %8.2f ms, ratio to the parse %.2f\n", contextual * 1e3,
+                contextual / parse);
+    std::printf("time per character:           %8.3f us per-run, %.3f us contextual\n",
+                run * 1e6 / static_cast<double>(text.size()),
+                contextual * 1e6 / static_cast<double>(text.size()));
     if (sink == 0) std::printf("(nothing produced)\n");
   } catch (const orvanta::Error& error) {
     std::cerr << "orvanta-bench-reading: " << error.detail() << "\n";

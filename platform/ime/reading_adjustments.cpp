@@ -701,9 +701,40 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Words split in two with both readings kept
+
+bool isIdeograph(char16_t unit) {
+  return (unit >= u'\u4E00' && unit <= u'\u9FFF') || (unit >= u'\u3400' && unit <= u'\u4DBF') ||
+         (unit >= u'\uF900' && unit <= u'\uFAFF');
+}
+
+// IPAdic lacks some two-kanji words whose second kanji it knows as a word of the same sense, and
+// splits them: 草叢 as 草 クサ + 叢 クサムラ. The second word's reading then already holds the
+// first one's, and the two glued (クサクサムラ) read one kanji twice. Where a lone kanji's reading
+// of two kana or more is the start of the reading of the lone kanji after it, longer by at least
+// two kana (no two-kanji compound has a second on reading that long), the pair is one word read
+// as the second. Pairs of equal or nearly equal readings (心身 シン シン, 諸将 ショ ショウ) stay.
+void joinGluedReadings(std::vector<Morpheme>& analysis) {
+  for (std::size_t i = 0; i + 1 < analysis.size(); ++i) {
+    Morpheme& first = analysis[i];
+    const Morpheme& second = analysis[i + 1];
+    if (first.surface.size() != 1 || second.surface.size() != 1 || !isIdeograph(first.surface[0]) ||
+        !isIdeograph(second.surface[0]) || first.reading.size() < 2 ||
+        second.reading.size() < first.reading.size() + 2 ||
+        !u16string_view(second.reading).starts_with(first.reading)) {
+      continue;
+    }
+    first.surface += second.surface;
+    first.reading = second.reading;
+    analysis.erase(analysis.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
+}
+
 }  // namespace
 
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
+  joinGluedReadings(analysis);
   analysis = readNumbers(std::move(analysis));
   readWordsInContext(analysis);
   return analysis;

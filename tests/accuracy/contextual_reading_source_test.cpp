@@ -84,6 +84,30 @@ TEST(ReadingContextualSourceTest, FollowsTheRequestsThroughRepeatedRunsInTextOrd
   EXPECT_EQ(scanned(u"日本と日本"), group(u"にほん", u"日本") + u"と" + group(u"にほん", u"日本"));
 }
 
+// A word of the dictionary that holds letters or digits beside a kanji run (ＪＲ西日本, Ｘ線, ３月)
+// gives the run only the kana of its own characters, never part of the letters' reading; katakana
+// in the word fix the border by themselves.
+TEST(ReadingContextualSourceTest, ARunInAWordWithLettersOrDigitsIsReadFromItsOwnCharacters) {
+  const struct {
+    std::u16string_view text;
+    std::u16string expected;
+  } cases[] = {
+      {u"ＪＲ西日本の新幹線。",
+       u"ＪＲ" + group(u"にしにほん", u"西日本") + u"の" + group(u"しんかんせん", u"新幹線") + u"。"},
+      {u"ＪＲ東日本", u"ＪＲ" + group(u"ひがしにほん", u"東日本")},
+      {u"Ｘ線を当てる", u"Ｘ" + group(u"せん", u"線") + u"を" + group(u"あ", u"当") + u"てる"},
+      {u"Ｘ線写真", u"Ｘ" + group(u"せんしゃしん", u"線写真")},
+      {u"３月に", u"３" + group(u"がつ", u"月") + u"に"},
+      {u"ソ連の", u"ソ" + group(u"れん", u"連") + u"の"},
+      {u"日本テレビ", group(u"にほん", u"日本") + u"テレビ"},
+      {u"生ビール", group(u"なま", u"生") + u"ビール"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::utf16ToUtf8(scanned(c.text)), platform::utf16ToUtf8(c.expected))
+        << platform::utf16ToUtf8(c.text);
+  }
+}
+
 TEST(ReadingContextualSourceTest, ARequestFromAnotherTextIsReadOnItsOwn) {
   ContextualReadingSource source(u"今日は晴れ");
   EXPECT_EQ(source.reading(u"漢字"), u"かんじ");

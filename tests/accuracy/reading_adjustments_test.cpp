@@ -175,6 +175,23 @@ TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
   }
 }
 
+// IPAdic splits 草叢 into 草 クサ and 叢 クサムラ; the second reading already holds the first.
+TEST(ImeReadingAdjustmentsTest, ReadsAWordSplitWithBothReadingsGluedOnce) {
+  const struct {
+    std::u16string_view text, reading;
+  } cases[] = {
+      {u"草叢に", u"クサムラニ"},
+      // Readings of two lone kanji that merely begin alike are two words.
+      {u"心身", u"シンシン"},
+      {u"事実", u"ジジツ"},
+      {u"石礫", u"イシツブテ"},
+  };
+  auto& analyzer = MecabAnalyzer::shared();
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(c.text))), utf16ToUtf8(c.reading)) << utf16ToUtf8(c.text);
+  }
+}
+
 TEST(ImeReadingAdjustmentsTest, LeavesWordsThatOnlyStartWithANumeralAlone) {
   const std::vector<Morpheme> analysis = {
       {u"一緒", u"イッショ"}, {u"一番", u"イチバン"}, {u"八百屋", u"ヤオヤ"}};
