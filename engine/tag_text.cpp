@@ -15,6 +15,12 @@ void startTagText(std::u16string& myTag_Buff) {
 
 void appendTagTextBody(std::u16string& myTag_Buff, std::u16string_view text) {
   for (char16_t unit : text) {
+    // A line end in tagged text ends the paragraph (CR); an LF of the text is a forced line break
+    // and is written as its character tag, so that placing the file keeps it an LF.
+    if (unit == u'\n') {
+      myTag_Buff.append(u"<0x000A>");
+      continue;
+    }
     if (unit == u'<' || unit == u'>' || unit == u'\\') myTag_Buff.push_back(u'\\');
     myTag_Buff.push_back(unit);
   }
@@ -34,9 +40,6 @@ std::string encodeTagText(std::u16string_view myTag_Buff) {
         myTag_Buff[i + 1] <= 0xDFFF) {
       codePoint = 0x10000 + ((unit - 0xD800u) << 10) + (myTag_Buff[i + 1] - 0xDC00u);
       ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      out.push_back('?');
-      continue;
     }
     char tag[16];
     std::snprintf(tag, sizeof tag, "<0x%04X>", static_cast<unsigned>(codePoint));

@@ -20,12 +20,15 @@ void startTagText(std::u16string& myTag_Buff);
 
 // Appends text that stands between tags: "<", ">" and "\" are markup in tagged text and are
 // written as "\<", "\>" and "\\" so that they come back as the characters themselves.
+// An LF (a forced line break; CR ends a paragraph) is written as the character tag <0x000A>,
+// since a line end in the file would come back as a paragraph end.
 void appendTagTextBody(std::u16string& myTag_Buff, std::u16string_view text);
 
 // The document in code page 932, as the exchange file holds it. A character without a code page
 // 932 form is written as a Unicode character tag (<0x3094>, a surrogate pair as one tag of its
-// code point: <0x20BB7>), so that placing the file loses nothing; a lone surrogate half has no
-// code point to name and is written as "?". The tag texts themselves are ASCII.
+// code point: <0x20BB7>), so that placing the file loses nothing; a lone surrogate half, which has
+// no code point, is written as a tag of its unit (<0xD800>) for the same reason. The tag texts
+// themselves are ASCII.
 std::string encodeTagText(std::u16string_view myTag_Buff);
 
 }  // namespace orvanta::engine

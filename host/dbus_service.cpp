@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "host/tagged_text_import.h"
+#include "platform/automation/dbus_text.h"
 #include "platform/locale/utf.h"
 
 namespace orvanta::host {
@@ -34,8 +37,10 @@ constexpr const char* kErrorUnknownName = "org.orvanta.Automation.Error.UnknownN
 constexpr const char* kErrorUnknownMember = "org.orvanta.Automation.Error.UnknownMember";
 constexpr const char* kErrorBadArgument = "org.orvanta.Automation.Error.BadArgument";
 constexpr const char* kErrorFailed = "org.orvanta.Automation.Error.Failed";
+constexpr const char* kErrorTooLarge = "org.orvanta.Automation.Error.TooLarge";
 constexpr const char* kErrorBadRequest = "org.orvanta.LayoutHost.Error.BadRequest";
 constexpr const char* kErrorRequestFailed = "org.orvanta.LayoutHost.Error.Failed";
+constexpr const char* kErrorRequestTooLarge = "org.orvanta.LayoutHost.Error.TooLarge";
 
 constexpr std::uint8_t kMethod = 1, kPropertyGet = 2, kPropertyPut = 4;
 
@@ -70,14 +75,16 @@ struct ObjectPath {
   std::string path;
 };
 struct Empty {};
-using Value = std::variant<Empty, std::int16_t, std::int32_t, bool, std::string, ObjectPath>;
+// Text is UTF-16 as the document holds it; it goes on the bus as code units (dbus_text.h).
+using Value = std::variant<Empty, std::int16_t, std::int32_t, bool, std::u16string, ObjectPath>;
 
 // An argument as it arrived: a value of a type some member takes, or the signature of one no
 // member takes.
 struct UnsupportedArgument {
   std::string signature;
 };
-using Argument = std::variant<std::int16_t, std::int32_t, bool, std::string, ObjectPath, UnsupportedArgument>;
+using Argument =
+    std::variant<std::int16_t, std::int32_t, bool, std::u16string, ObjectPath, UnsupportedArgument>;
 
 std::string textPath(const TextRange& range) {
   return std::string(kTextPrefix) + "d" + std::to_string(range.documentId) + "_" +
@@ -212,7 +219,7 @@ std::string argumentTypeName(const Argument& argument) {
         if constexpr (std::is_same_v<T, std::int16_t>) return "a 16-bit integer (n)";
         if constexpr (std::is_same_v<T, std::int32_t>) return "a 32-bit integer (i)";
         if constexpr (std::is_same_v<T, bool>) return "a boolean (b)";
-        if constexpr (std::is_same_v<T, std::string>) return "a string (s)";
+        if constexpr (std::is_same_v<T, std::u16string>) return "a string (aq or s)";
         if constexpr (std::is_same_v<T, ObjectPath>) return "an object (o)";
         if constexpr (std::is_same_v<T, UnsupportedArgument>) return "the D-Bus type " + value.signature;
       },
@@ -256,10 +263,10 @@ class Invocation {
         return item();
       case kMemberTextContents:
         property();
-        return platform::utf16ToUtf8(host_.textContents(object_.range));
+        return host_.textContents(object_.range);
       case kMemberPlace:
         if (!(kind_ & kMethod)) refuseKind();
-        host_.place(object_.range, argument<std::string>(0, 1));
+        host_.place(object_.range, filePath(argument<std::u16string>(0, 1)));
         return Empty{};
       case kMemberRubyFlag:
         if (readOrWrite<bool>()) {
@@ -274,11 +281,11 @@ class Invocation {
         }
         return host_.rubyOf(object_.range).type;
       case kMemberRubyString:
-        if (readOrWrite<std::string>()) {
-          host_.setRubyString(object_.range, fromUtf8(argument<std::string>(0, 1).c_str()));
+        if (readOrWrite<std::u16string>()) {
+          host_.setRubyString(object_.range, argument<std::u16string>(0, 1));
           return Empty{};
         }
-        return platform::utf16ToUtf8(host_.rubyOf(object_.range).string);
+        return host_.rubyOf(object_.range).string;
     }
     throw Refusal{kErrorUnknownMember,
                   "member id " + hexId(id_) + " is not a member of " + typeNameOf(object_)};
@@ -318,9 +325,27 @@ class Invocation {
     const char* wanted = std::is_same_v<T, std::int16_t>   ? "a 16-bit integer (n)"
                          : std::is_same_v<T, std::int32_t> ? "a 32-bit integer (i)"
                          : std::is_same_v<T, bool>         ? "a boolean (b)"
-                                                           : "a string (s)";
+                                                           : "a string (aq or s)";
     throw Refusal{kErrorBadArgument, "argument " + std::to_string(index + 1) + " of " + name_ + " must be " +
                                          wanted + ", not " + argumentTypeName(args_[index])};
+  }
+
+  // A path names a file only when it has a UTF-8 form: no NUL, no lone surrogate half.
+  std::string filePath(std::u16string_view path) const {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      const char16_t unit = path[i];
+      const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
+                        path[i + 1] <= 0xDFFF;
+      if (pair) {
+        ++i;
+      } else if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) {
+        char where[64];
+        std::snprintf(where, sizeof where, "U+%04X at unit %zu", static_cast<unsigned>(unit), i);
+        throw Refusal{kErrorBadArgument,
+                      std::string("argument 1 of ") + name_ + " cannot name a file: it holds " + where};
+      }
+    }
+    return platform::utf16ToUtf8(path);
   }
 
   Value item() const {
@@ -365,14 +390,18 @@ std::vector<Argument> readArguments(sd_bus_message* m) {
       int value = 0;
       r = sd_bus_message_read(m, "v", "b", &value);
       args.emplace_back(value != 0);
-    } else if (signature == "s" || signature == "o") {
+    } else if (signature == "s" || signature == platform::dbus_text::kSignature) {
+      r = sd_bus_message_enter_container(m, 'v', contents);
+      std::u16string value;
+      if (r >= 0 && platform::dbus_text::read(m, value, &r) != platform::dbus_text::ReadResult::Text) {
+        if (r >= 0) r = -EBADMSG;
+      }
+      if (r >= 0) r = sd_bus_message_exit_container(m);
+      args.emplace_back(std::move(value));
+    } else if (signature == "o") {
       const char* value = nullptr;
       r = sd_bus_message_read(m, "v", contents, &value);
-      if (signature == "s") {
-        args.emplace_back(std::string(value));
-      } else {
-        args.emplace_back(ObjectPath{value});
-      }
+      args.emplace_back(ObjectPath{value});
     } else {
       args.emplace_back(UnsupportedArgument{std::string(signature)});
       r = sd_bus_message_skip(m, "v");
@@ -401,8 +430,11 @@ int appendValue(sd_bus_message* reply, const Value& value) {
           return sd_bus_message_append(reply, "v", "i", v);
         } else if constexpr (std::is_same_v<T, bool>) {
           return sd_bus_message_append(reply, "v", "b", static_cast<int>(v));
-        } else if constexpr (std::is_same_v<T, std::string>) {
-          return sd_bus_message_append(reply, "v", "s", v.c_str());
+        } else if constexpr (std::is_same_v<T, std::u16string>) {
+          int r = sd_bus_message_open_container(reply, 'v', platform::dbus_text::kSignature);
+          if (r >= 0) r = platform::dbus_text::append(reply, v);
+          if (r >= 0) r = sd_bus_message_close_container(reply);
+          return r;
         } else {
           return sd_bus_message_append(reply, "v", "o", v.path.c_str());
         }
@@ -411,10 +443,54 @@ int appendValue(sd_bus_message* reply, const Value& value) {
 }
 
 int replyRefusal(sd_bus_message* m, const Refusal& refusal) {
-  return sd_bus_reply_method_errorf(m, refusal.name, "%s", refusal.message.c_str());
+  // A message may quote a file name or a member name; the bus takes only what a string can hold.
+  const std::string message = platform::dbus_text::toDbusString(refusal.message);
+  return sd_bus_reply_method_errorf(m, refusal.name, "%s", message.c_str());
 }
 
-// Errors of the model become Refusals with `badRequest` or `failed` as their names.
+// sd-bus refuses a message above its limit with ENOBUFS; dbus_text with EMSGSIZE.
+bool isTooLarge(int result) { return result == -ENOBUFS || result == -EMSGSIZE || result == -E2BIG; }
+
+std::string tooLargeMessage(const std::string& what, std::size_t bytes) {
+  return what + " of " + std::to_string(bytes) +
+         " bytes is too large for one D-Bus message (at most 128 MiB; text at most " +
+         std::to_string(platform::dbus_text::kMaxUnits) + " UTF-16 units)";
+}
+
+// Builds and sends the reply to `m`. A reply that cannot be built or sent becomes a refusal, so
+// that the caller is always answered and the host goes on.
+template <typename Build>
+int sendReply(sd_bus_message* m, const char* tooLarge, const char* failed, Build build) {
+  sd_bus_message* reply = nullptr;
+  int r = sd_bus_message_new_method_return(m, &reply);
+  if (r >= 0) r = build(reply);
+  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  if (r >= 0) return r;
+  if (isTooLarge(r)) {
+    throw Refusal{tooLarge, "the reply is too large for one D-Bus message (at most 128 MiB; text at most " +
+                                std::to_string(platform::dbus_text::kMaxUnits) + " UTF-16 units)"};
+  }
+  throw Refusal{failed, std::string("cannot send the reply: ") + std::strerror(-r)};
+}
+
+// A reply of one string (a document as JSON, a page as HTML), refused whole when it cannot travel.
+int replyString(sd_bus_message* m, const std::string& text, const char* what, const char* tooLarge,
+                const char* failed) {
+  // The header and the string's length take a little of the message besides the text.
+  if (text.size() > platform::dbus_text::kMessageLimit - 4096) {
+    throw Refusal{tooLarge, tooLargeMessage(what, text.size())};
+  }
+  if (!platform::dbus_text::fitsDbusString(text)) {
+    throw Refusal{failed, std::string(what) + " holds a character that a D-Bus string cannot carry"};
+  }
+  return sendReply(m, tooLarge, failed, [&](sd_bus_message* reply) {
+    return sd_bus_message_append_basic(reply, 's', text.c_str());
+  });
+}
+
+// Errors of the model become Refusals with `badRequest` or `failed` as their names. No exception
+// leaves a bus callback: what the host did not expect is answered as a failure of that request.
 template <typename Action>
 int answer(sd_bus_message* m, const char* badRequest, const char* failed, Action action) {
   try {
@@ -426,6 +502,14 @@ int answer(sd_bus_message* m, const char* badRequest, const char* failed, Action
         m, {error.reason() == HostError::Reason::BadRequest ? badRequest : failed, error.detail()});
   } catch (const TaggedTextError& error) {
     return replyRefusal(m, {failed, error.detail()});
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "orvanta-host: out of memory while answering %s.%s\n",
+                 sd_bus_message_get_interface(m), sd_bus_message_get_member(m));
+    return replyRefusal(m, {SD_BUS_ERROR_NO_MEMORY, "the host has not enough memory for this request"});
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "orvanta-host: unexpected failure while answering %s.%s: %s\n",
+                 sd_bus_message_get_interface(m), sd_bus_message_get_member(m), error.what());
+    return replyRefusal(m, {failed, std::string("unexpected failure: ") + error.what()});
   }
 }
 
@@ -485,12 +569,12 @@ struct DbusService::Impl {
       const std::vector<Argument> args = readArguments(m);
       const ObjectRef object = *parseObjectPath(sd_bus_message_get_path(m));
       const Value value = Invocation(self.host, object, id, kind, args).run();
-      sd_bus_message* reply = nullptr;
-      int r = sd_bus_message_new_method_return(m, &reply);
-      if (r >= 0) r = appendValue(reply, value);
-      if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-      sd_bus_message_unref(reply);
-      return r;
+      if (const auto* text = std::get_if<std::u16string>(&value);
+          text != nullptr && text->size() > platform::dbus_text::kMaxUnits) {
+        throw Refusal{kErrorTooLarge, tooLargeMessage("the text", text->size() * 2)};
+      }
+      return sendReply(m, kErrorTooLarge, kErrorFailed,
+                       [&](sd_bus_message* reply) { return appendValue(reply, value); });
     });
     self.answered();
     return result;
@@ -498,8 +582,10 @@ struct DbusService::Impl {
 
   static int typeName(sd_bus_message* m, void* userdata, sd_bus_error*) {
     Impl& self = of(userdata);
-    const int result =
-        sd_bus_reply_method_return(m, "s", typeNameOf(*parseObjectPath(sd_bus_message_get_path(m))).c_str());
+    const int result = answer(m, kErrorBadArgument, kErrorFailed, [&]() -> int {
+      const std::string name = typeNameOf(*parseObjectPath(sd_bus_message_get_path(m)));
+      return sd_bus_reply_method_return(m, "s", platform::dbus_text::toDbusString(name).c_str());
+    });
     self.answered();
     return result;
   }
@@ -558,12 +644,14 @@ struct DbusService::Impl {
   }
   static int document(sd_bus_message* m, void* userdata, sd_bus_error*) {
     return control(m, userdata, [m](LayoutHost& host) {
-      return sd_bus_reply_method_return(m, "s", documentJson(host.activeDocument()).c_str());
+      return replyString(m, documentJson(host.activeDocument()), "the document as JSON",
+                         kErrorRequestTooLarge, kErrorRequestFailed);
     });
   }
   static int exportHtmlOf(sd_bus_message* m, void* userdata, sd_bus_error*) {
     return control(m, userdata, [m](LayoutHost& host) {
-      return sd_bus_reply_method_return(m, "s", exportHtml(host.activeDocument()).c_str());
+      return replyString(m, exportHtml(host.activeDocument()), "the page as HTML", kErrorRequestTooLarge,
+                         kErrorRequestFailed);
     });
   }
 
@@ -653,7 +741,13 @@ int DbusService::pollTimeoutMs() const {
 bool DbusService::process() {
   while (true) {
     const int r = sd_bus_process(impl_->bus, nullptr);
-    if (r < 0) return false;
+    if (r < 0) {
+      // sd-bus hands up the failure of one request after answering it; only a closed connection
+      // ends the service. Messages still queued make the next poll time-out 0.
+      if (sd_bus_is_open(impl_->bus) <= 0) return false;
+      std::fprintf(stderr, "orvanta-host: a request failed: %s\n", std::strerror(-r));
+      return true;
+    }
     if (r == 0) return sd_bus_is_open(impl_->bus) > 0;
   }
 }

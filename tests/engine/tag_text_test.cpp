@@ -49,11 +49,11 @@ TEST(TagTextTest, EncodesCharactersWithoutAFormAsUnicodeTags) {
       {"surrogate pair as one tag", u"\U00020BB7", "<0x20BB7>"},
       {"last code point", u"\U0010FFFF", "<0x10FFFF>"},
       {"first supplementary code point", u"\U00010000", "<0x10000>"},
-      {"lone high surrogate", u"a\xD842z", "a?z"},
-      {"lone low surrogate", u"\xDFB7", "?"},
-      {"high surrogate at the end", u"\xD842", "?"},
-      {"two high surrogates then a low one", u"\xD842\xD842\xDFB7", "?<0x20BB7>"},
-      {"low before high is no pair", u"\xDFB7\xD842", "??"},
+      {"lone high surrogate", u"a\xD842z", "a<0xD842>z"},
+      {"lone low surrogate", u"\xDFB7", "<0xDFB7>"},
+      {"high surrogate at the end", u"\xD842", "<0xD842>"},
+      {"two high surrogates then a low one", u"\xD842\xD842\xDFB7", "<0xD842><0x20BB7>"},
+      {"low before high is no pair", u"\xDFB7\xD842", "<0xDFB7><0xD842>"},
       {"a question mark is itself", u"?", "?"},
       {"user-defined area", u"\uE000", "\xF0\x40"},
       {"IBM extension as Windows writes it", u"纊", "\xFA\x5C"},
@@ -65,6 +65,14 @@ TEST(TagTextTest, BodyEscapesMarkupCharacters) {
   std::u16string myTag_Buff = u"<ParaStyle:>";
   appendTagTextBody(myTag_Buff, u"a<b>c\\d＜＼");
   EXPECT_EQ(myTag_Buff, u"<ParaStyle:>a\\<b\\>c\\\\d＜＼");
+}
+
+// A line end in the file ends a paragraph; an LF of the text is a forced line break and must come
+// back as LF, so it travels as its character tag. CR, the paragraph end, stays a line end.
+TEST(TagTextTest, BodyWritesAForcedLineBreakAsItsCharacterTag) {
+  std::u16string myTag_Buff;
+  appendTagTextBody(myTag_Buff, u"a\nb\rc\r\n");
+  EXPECT_EQ(myTag_Buff, u"a<0x000A>b\rc\r<0x000A>");
 }
 
 }  // namespace
