@@ -668,7 +668,8 @@ struct DbusService::Impl {
       }
       if (!provider)
         throw Refusal{kErrorRequestFailed, "this orvanta-host was built without its window's layout"};
-      return sd_bus_reply_method_return(m, "s", provider(host.activeDocument(), width).c_str());
+      return replyString(m, provider(host.activeDocument(), width), "the layout as JSON",
+                         kErrorRequestTooLarge, kErrorRequestFailed);
     });
   }
 
