@@ -15,12 +15,6 @@ void startTagText(std::u16string& myTag_Buff) {
 
 void appendTagTextBody(std::u16string& myTag_Buff, std::u16string_view text) {
   for (char16_t unit : text) {
-    // A line end in tagged text ends the paragraph (CR); an LF of the text is a forced line break
-    // and is written as its character tag, so that placing the file keeps it an LF.
-    if (unit == u'\n') {
-      myTag_Buff.append(u"<0x000A>");
-      continue;
-    }
     if (unit == u'<' || unit == u'>' || unit == u'\\') myTag_Buff.push_back(u'\\');
     myTag_Buff.push_back(unit);
   }

@@ -20,8 +20,6 @@ void startTagText(std::u16string& myTag_Buff);
 
 // Appends text that stands between tags: "<", ">" and "\" are markup in tagged text and are
 // written as "\<", "\>" and "\\" so that they come back as the characters themselves.
-// An LF (a forced line break; CR ends a paragraph) is written as the character tag <0x000A>,
-// since a line end in the file would come back as a paragraph end.
 void appendTagTextBody(std::u16string& myTag_Buff, std::u16string_view text);
 
 // The document in code page 932, as the exchange file holds it. A character without a code page

@@ -54,8 +54,7 @@ class CheckedProgress final : public engine::ScanProgress {
   std::int64_t last_ = 0;
 };
 
-// The text of a tagged-text body: tags (with the readings inside them) dropped, escapes undone,
-// the LF tag read back as LF.
+// The text of a tagged-text body: tags (with the readings inside them) dropped, escapes undone.
 std::u16string textOf(std::u16string_view body) {
   std::u16string text;
   bool inTag = false;
@@ -66,9 +65,6 @@ std::u16string textOf(std::u16string_view body) {
       unit = body[++i];
       ORVANTA_FUZZ_CHECK(unit == u'<' || unit == u'>' || unit == u'\\');
       if (!inTag) text.push_back(unit);
-    } else if (body.substr(i, 8) == u"<0x000A>") {
-      if (!inTag) text.push_back(u'\n');  // the forced line break's character tag
-      i += 7;
     } else if (unit == u'<') {
       ORVANTA_FUZZ_CHECK(!inTag);
       inTag = true;

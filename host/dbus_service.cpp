@@ -226,6 +226,12 @@ std::string argumentTypeName(const Argument& argument) {
       argument);
 }
 
+std::string tooLargeMessage(const std::string& what, std::size_t bytes) {
+  return what + " of " + std::to_string(bytes) +
+         " bytes is too large for one D-Bus message (at most 128 MiB; text at most " +
+         std::to_string(platform::dbus_text::kMaxUnits) + " UTF-16 units)";
+}
+
 class Invocation {
  public:
   Invocation(LayoutHost& host, const ObjectRef& object, std::int32_t id, std::uint8_t kind,
@@ -263,6 +269,10 @@ class Invocation {
         return item();
       case kMemberTextContents:
         property();
+        // Refused before the text is copied: it could not travel in one message anyway.
+        if (object_.range.length > platform::dbus_text::kMaxUnits) {
+          throw Refusal{kErrorTooLarge, tooLargeMessage("the text", object_.range.length * 2)};
+        }
         return host_.textContents(object_.range);
       case kMemberPlace:
         if (!(kind_ & kMethod)) refuseKind();
@@ -450,12 +460,6 @@ int replyRefusal(sd_bus_message* m, const Refusal& refusal) {
 
 // sd-bus refuses a message above its limit with ENOBUFS; dbus_text with EMSGSIZE.
 bool isTooLarge(int result) { return result == -ENOBUFS || result == -EMSGSIZE || result == -E2BIG; }
-
-std::string tooLargeMessage(const std::string& what, std::size_t bytes) {
-  return what + " of " + std::to_string(bytes) +
-         " bytes is too large for one D-Bus message (at most 128 MiB; text at most " +
-         std::to_string(platform::dbus_text::kMaxUnits) + " UTF-16 units)";
-}
 
 // Builds and sends the reply to `m`. A reply that cannot be built or sent becomes a refusal, so
 // that the caller is always answered and the host goes on.

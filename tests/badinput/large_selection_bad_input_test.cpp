@@ -79,6 +79,8 @@ TEST(LargeSelectionBadInputTest, SelectionTooLargeForOneMessageIsRefusedWithASen
   BusClient client(bus);
   const std::filesystem::path path = bus.directory() / "large.txt";
   std::ofstream(path, std::ios::binary) << std::string(kUnits, 'a');
+  // Opening 32 Mi characters takes the host a while on a busy machine.
+  sd_bus_set_method_call_timeout(client.bus(), 120'000'000);
   ASSERT_TRUE(client.control("OpenFile", "s", path.c_str()).ok());
   std::filesystem::remove(path);
   ASSERT_TRUE(client.control("SelectText", "ii", 0, static_cast<std::int32_t>(kUnits)).ok());

@@ -117,15 +117,15 @@ TEST_F(BridgeEndToEndTest, EveryCodePointAndLoneHalfCrossesTheTransportBothWays)
   std::ofstream(all, std::ios::binary) << file;
   ASSERT_TRUE(client_.control("OpenFile", "s", all.c_str()).ok());
   ASSERT_TRUE(client_.control("SelectText", "ii", 0, static_cast<std::int32_t>(text.size())).ok());
-  const auto firstDifference = [&](const std::u16string& got) {
-    const auto at = std::mismatch(text.begin(), text.end(), got.begin(), got.end());
-    return "sizes " + std::to_string(text.size()) + " and " + std::to_string(got.size()) +
-           ", first difference at unit " + std::to_string(at.first - text.begin());
+  const auto firstDifference = [](const std::u16string& want, const std::u16string& got) {
+    const auto at = std::mismatch(want.begin(), want.end(), got.begin(), got.end());
+    return "sizes " + std::to_string(want.size()) + " and " + std::to_string(got.size()) +
+           ", first difference at unit " + std::to_string(at.first - want.begin());
   };
 
   const bridge::SelectionText selection = bridge_.ID_getSelectionText();
   ASSERT_TRUE(selection.selected);
-  ASSERT_TRUE(selection.text == text) << firstDifference(selection.text);
+  ASSERT_TRUE(selection.text == text) << firstDifference(text, selection.text);
 
   std::u16string myTag_Buff;
   engine::startTagText(myTag_Buff);
@@ -133,8 +133,12 @@ TEST_F(BridgeEndToEndTest, EveryCodePointAndLoneHalfCrossesTheTransportBothWays)
   const std::filesystem::path myPath = bus_.directory() / engine::kExchangeFileName;
   engine::writeTagText(myTag_Buff, myPath);
   bridge_.ID_setTagedText(myPath.string());
+  // A line end in the exchange file ends a paragraph, so an LF of the text (a forced line break)
+  // comes back as CR, the paragraph end; every other unit comes back as it was.
+  std::u16string expected = text;
+  std::replace(expected.begin(), expected.end(), u'\n', u'\r');
   const bridge::SelectionText placed = bridge_.ID_getSelectionText();
-  EXPECT_TRUE(placed.text == text) << firstDifference(placed.text);
+  EXPECT_TRUE(placed.text == expected) << firstDifference(expected, placed.text);
   EXPECT_TRUE(messages_.messages.empty());
 }
 

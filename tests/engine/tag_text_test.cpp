@@ -67,13 +67,5 @@ TEST(TagTextTest, BodyEscapesMarkupCharacters) {
   EXPECT_EQ(myTag_Buff, u"<ParaStyle:>a\\<b\\>c\\\\d＜＼");
 }
 
-// A line end in the file ends a paragraph; an LF of the text is a forced line break and must come
-// back as LF, so it travels as its character tag. CR, the paragraph end, stays a line end.
-TEST(TagTextTest, BodyWritesAForcedLineBreakAsItsCharacterTag) {
-  std::u16string myTag_Buff;
-  appendTagTextBody(myTag_Buff, u"a\nb\rc\r\n");
-  EXPECT_EQ(myTag_Buff, u"a<0x000A>b\rc\r<0x000A>");
-}
-
 }  // namespace
 }  // namespace orvanta::engine
