@@ -22,8 +22,9 @@
 #include "engine/scanner.h"
 #include "engine/table_reading_source.h"
 #include "engine/tag_text.h"
+#include "platform/files/files.h"
 #include "platform/ime/mecab_analyzer.h"
-#include "platform/ime/mecab_input_method.h"
+#include "platform/ime/system_input_method.h"
 #include "platform/locale/utf.h"
 #include "reading/basImm32.h"
 #include "reading/contextual_reading_source.h"
@@ -67,10 +68,6 @@ struct Options {
   std::optional<std::string> userDictionary;
   bool contextual = false;
 };
-
-// The main window handle that the batch command hands to the input method: there is no window,
-// and any value other than 0 stands for one.
-constexpr orvanta::platform::WindowHandle kBatchMainWindow = 1;
 
 struct UsageError {
   std::string message;
@@ -208,7 +205,7 @@ int run(const Options& options) {
   if (options.contextual) {
     orvanta::platform::MecabAnalyzer::shared();
   } else if (!options.readings) {
-    sources.inputMethod = orvanta::platform::createMecabInputMethod();
+    sources.inputMethod = orvanta::platform::createSystemInputMethod();
   }
   if (options.userDictionary) {
     sources.userDictionary = orvanta::engine::TableReadingSource::fromFile(*options.userDictionary);
@@ -230,7 +227,8 @@ int run(const Options& options) {
   } else if (options.contextual) {
     sources.main = std::make_unique<orvanta::reading::ContextualReadingSource>(decoded.text);
   } else {
-    sources.ime = std::make_unique<orvanta::reading::basImm32>(*sources.inputMethod, kBatchMainWindow);
+    sources.ime = std::make_unique<orvanta::reading::basImm32>(*sources.inputMethod,
+                                                               orvanta::platform::batchInputWindow());
     sources.kanjiToKana = std::make_unique<orvanta::reading::KanjiToKana>(*sources.ime);
     sources.main = std::make_unique<RememberedReadings>(*sources.kanjiToKana);
   }
@@ -258,6 +256,7 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  orvanta::platform::useBinaryStandardStreams();
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
