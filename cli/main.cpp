@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "engine/scanner.h"
 #include "engine/table_reading_source.h"
 #include "engine/tag_text.h"
+#include "platform/files/atomic_file.h"
 #include "platform/files/files.h"
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/ime/system_input_method.h"
@@ -42,7 +44,9 @@ constexpr const char* kUsage =
     "\n"
     "  INPUT               the text file to read; \"-\" or none reads standard input\n"
     "  -o, --output PATH   where to write (default: ./importTagText.txt; \"-\" writes to\n"
-    "                      standard output, byte for byte what the file would hold)\n"
+    "                      standard output, byte for byte what the file would hold); the\n"
+    "                      file is written beside PATH and renamed over it when complete, so\n"
+    "                      a failure leaves the old file as it was\n"
     "\n"
     "Readings come from the reverse conversion of the MeCab input method (IPAdic), one\n"
     "lookup per kanji run with its okurigana, unless an option below says otherwise.\n"
@@ -245,8 +249,12 @@ int run(const Options& options) {
     std::cout.flush();
     if (!std::cout) throw InputError{"standard output: cannot write"};
   } else {
-    orvanta::engine::ExchangeFileWriter file(options.output ? std::filesystem::path(*options.output)
-                                                            : orvanta::engine::exchangeFilePath());
+    // A named output may be a device or a FIFO (/dev/null, a pipe), written in place; the exchange
+    // file at its fixed name is replaced whatever stands there.
+    orvanta::engine::ExchangeFileWriter file(
+        options.output ? std::filesystem::path(*options.output) : orvanta::engine::exchangeFilePath(),
+        options.output ? orvanta::platform::TargetPolicy::WriteThroughSpecialFiles
+                       : orvanta::platform::TargetPolicy::ReplaceName);
     scanAndEncode(decoded.text, source, [&file](std::string_view piece) { file.append(piece); });
     file.close();
   }
@@ -256,6 +264,7 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  orvanta::platform::removeTemporaryFilesOnSignal();
   orvanta::platform::useBinaryStandardStreams();
   try {
     for (int i = 1; i < argc; ++i) {
@@ -279,6 +288,14 @@ int main(int argc, char** argv) {
     return 1;
   } catch (const orvanta::Error& error) {
     std::cerr << kProgram << ": " << error.detail() << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // The stack is unwound by now: the output's temporary file is removed, the old output intact.
+    std::cerr << kProgram << ": out of memory; no file was written or changed\n";
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << kProgram << ": unexpected failure (" << error.what()
+              << "); no file was written or changed\n";
     return 1;
   }
 }

@@ -107,6 +107,8 @@ TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
   fs::create_directory(directory_ / "broken");
   write("broken/sys.dic", "not a dictionary");
   write("broken/dicrc", "");
+  // A reading with a carriage return would end the ruby string's tag in the middle.
+  write("cr.tsv", "# names\n\xE6\xBC\xA2\xE5\xAD\x97\t\xE3\x81\x8B\xE3\x82\x93\r\xE3\x81\x98\r\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -119,6 +121,16 @@ TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
       {"no dictionary, contextual", {"--contextual"}, "/nonexistent/ipadic", 1, "/nonexistent/ipadic"},
       {"dictionary that does not load", {}, (directory_ / "broken").string(), 1, "broken"},
       {"missing user dictionary", {"--user-dictionary", "nope.tsv"}, std::nullopt, 1, "nope.tsv"},
+      {"control character in a user dictionary's reading",
+       {"--user-dictionary", "cr.tsv"},
+       std::nullopt,
+       1,
+       "cr.tsv: line 2: the reading holds the control character U+000D"},
+      {"control character in a fixed table's reading",
+       {"--readings", "cr.tsv"},
+       std::nullopt,
+       1,
+       "cr.tsv: line 2: the reading holds the control character U+000D"},
       {"fixed table and context together",
        {"--readings", "t.tsv", "--contextual"},
        std::nullopt,
