@@ -34,9 +34,6 @@ std::string encodeTagText(std::u16string_view myTag_Buff) {
         myTag_Buff[i + 1] <= 0xDFFF) {
       codePoint = 0x10000 + ((unit - 0xD800u) << 10) + (myTag_Buff[i + 1] - 0xDC00u);
       ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      out.push_back('?');
-      continue;
     }
     char tag[16];
     std::snprintf(tag, sizeof tag, "<0x%04X>", static_cast<unsigned>(codePoint));

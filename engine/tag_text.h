@@ -24,8 +24,9 @@ void appendTagTextBody(std::u16string& myTag_Buff, std::u16string_view text);
 
 // The document in code page 932, as the exchange file holds it. A character without a code page
 // 932 form is written as a Unicode character tag (<0x3094>, a surrogate pair as one tag of its
-// code point: <0x20BB7>), so that placing the file loses nothing; a lone surrogate half has no
-// code point to name and is written as "?". The tag texts themselves are ASCII.
+// code point: <0x20BB7>), so that placing the file loses nothing; a lone surrogate half, which has
+// no code point, is written as a tag of its unit (<0xD800>) for the same reason. The tag texts
+// themselves are ASCII.
 std::string encodeTagText(std::u16string_view myTag_Buff);
 
 }  // namespace orvanta::engine

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "host/tagged_text_import.h"
+#include "platform/automation/dbus_text.h"
 #include "platform/locale/utf.h"
 
 namespace orvanta::host {
@@ -35,8 +38,10 @@ constexpr const char* kErrorUnknownName = "org.orvanta.Automation.Error.UnknownN
 constexpr const char* kErrorUnknownMember = "org.orvanta.Automation.Error.UnknownMember";
 constexpr const char* kErrorBadArgument = "org.orvanta.Automation.Error.BadArgument";
 constexpr const char* kErrorFailed = "org.orvanta.Automation.Error.Failed";
+constexpr const char* kErrorTooLarge = "org.orvanta.Automation.Error.TooLarge";
 constexpr const char* kErrorBadRequest = "org.orvanta.LayoutHost.Error.BadRequest";
 constexpr const char* kErrorRequestFailed = "org.orvanta.LayoutHost.Error.Failed";
+constexpr const char* kErrorRequestTooLarge = "org.orvanta.LayoutHost.Error.TooLarge";
 
 constexpr const char* kErrorNotRunning = "org.freedesktop.DBus.Error.ServiceUnknown";
 
@@ -46,7 +51,8 @@ struct BusRefusal {
   std::string message;
 };
 
-// Strings cross the bus here and nowhere else: UTF-8 on the wire, UTF-16 in the contract.
+// Names and paths cross the bus here as UTF-8; the contract's text goes as UTF-16 code units
+// (dbus_text.h), so that every text arrives unchanged.
 std::u16string fromBusString(const char* text) {
   // sd-bus has checked that strings are valid UTF-8.
   return platform::utf8ToUtf16(text).text;
@@ -176,10 +182,14 @@ std::vector<Argument> readArguments(sd_bus_message* m) {
       int value = 0;
       r = sd_bus_message_read(m, "v", "b", &value);
       args.emplace_back(value != 0);
-    } else if (signature == "s") {
-      const char* value = nullptr;
-      r = sd_bus_message_read(m, "v", "s", &value);
-      if (r >= 0) args.emplace_back(fromBusString(value));
+    } else if (signature == "s" || signature == platform::dbus_text::kSignature) {
+      r = sd_bus_message_enter_container(m, 'v', contents);
+      std::u16string value;
+      if (r >= 0 && platform::dbus_text::read(m, value, &r) != platform::dbus_text::ReadResult::Text) {
+        if (r >= 0) r = -EBADMSG;
+      }
+      if (r >= 0) r = sd_bus_message_exit_container(m);
+      if (r >= 0) args.emplace_back(std::move(value));
     } else if (signature == "o") {
       const char* value = nullptr;
       r = sd_bus_message_read(m, "v", "o", &value);
@@ -220,7 +230,10 @@ int appendValue(sd_bus_message* reply, const Value& value) {
         } else if constexpr (std::is_same_v<T, bool>) {
           return sd_bus_message_append(reply, "v", "b", static_cast<int>(v));
         } else if constexpr (std::is_same_v<T, std::u16string>) {
-          return sd_bus_message_append(reply, "v", "s", toBusString(v).c_str());
+          int r = sd_bus_message_open_container(reply, 'v', platform::dbus_text::kSignature);
+          if (r >= 0) r = platform::dbus_text::append(reply, v);
+          if (r >= 0) r = sd_bus_message_close_container(reply);
+          return r;
         } else {
           return sd_bus_message_append(reply, "v", "o", pathOf(v).c_str());
         }
@@ -229,7 +242,51 @@ int appendValue(sd_bus_message* reply, const Value& value) {
 }
 
 int replyRefusal(sd_bus_message* m, const BusRefusal& refusal) {
-  return sd_bus_reply_method_errorf(m, refusal.name, "%s", refusal.message.c_str());
+  // A message may quote a file name or a member name; the bus takes only what a string can hold.
+  const std::string message = platform::dbus_text::toDbusString(refusal.message);
+  return sd_bus_reply_method_errorf(m, refusal.name, "%s", message.c_str());
+}
+
+// sd-bus refuses a message above its limit with ENOBUFS; dbus_text with EMSGSIZE.
+bool isTooLarge(int result) { return result == -ENOBUFS || result == -EMSGSIZE || result == -E2BIG; }
+
+std::string tooLargeMessage(const std::string& what, std::size_t bytes) {
+  return what + " of " + std::to_string(bytes) +
+         " bytes is too large for one D-Bus message (at most 128 MiB; text at most " +
+         std::to_string(platform::dbus_text::kMaxUnits) + " UTF-16 units)";
+}
+
+// Builds and sends the reply to `m`. A reply that cannot be built or sent becomes a refusal, so
+// that the caller is always answered and the host goes on.
+template <typename Build>
+int sendReply(sd_bus_message* m, const char* tooLarge, const char* failed, Build build) {
+  sd_bus_message* reply = nullptr;
+  int r = sd_bus_message_new_method_return(m, &reply);
+  if (r >= 0) r = build(reply);
+  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  if (r >= 0) return r;
+  if (isTooLarge(r)) {
+    throw BusRefusal{tooLarge,
+                     "the reply is too large for one D-Bus message (at most 128 MiB; text at most " +
+                         std::to_string(platform::dbus_text::kMaxUnits) + " UTF-16 units)"};
+  }
+  throw BusRefusal{failed, std::string("cannot send the reply: ") + std::strerror(-r)};
+}
+
+// A reply of one string (a document as JSON, a page as HTML), refused whole when it cannot travel.
+int replyString(sd_bus_message* m, const std::string& text, const char* what, const char* tooLarge,
+                const char* failed) {
+  // The header and the string's length take a little of the message besides the text.
+  if (text.size() > platform::dbus_text::kMessageLimit - 4096) {
+    throw BusRefusal{tooLarge, tooLargeMessage(what, text.size())};
+  }
+  if (!platform::dbus_text::fitsDbusString(text)) {
+    throw BusRefusal{failed, std::string(what) + " holds a character that a D-Bus string cannot carry"};
+  }
+  return sendReply(m, tooLarge, failed, [&](sd_bus_message* reply) {
+    return sd_bus_message_append_basic(reply, 's', text.c_str());
+  });
 }
 
 // Every failure of a request becomes an error reply: the contract's refusals by their reasons,
@@ -247,6 +304,14 @@ int answer(sd_bus_message* m, const char* badRequest, const char* failed, Action
         m, {error.reason() == HostError::Reason::BadRequest ? badRequest : failed, error.detail()});
   } catch (const TaggedTextError& error) {
     return replyRefusal(m, {failed, error.detail()});
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "orvanta-host: out of memory while answering %s.%s\n",
+                 sd_bus_message_get_interface(m), sd_bus_message_get_member(m));
+    return replyRefusal(m, {SD_BUS_ERROR_NO_MEMORY, "the host has not enough memory for this request"});
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "orvanta-host: unexpected failure while answering %s.%s: %s\n",
+                 sd_bus_message_get_interface(m), sd_bus_message_get_member(m), error.what());
+    return replyRefusal(m, {failed, std::string("unexpected failure: ") + error.what()});
   }
 }
 
@@ -305,13 +370,18 @@ struct DbusService::Impl {
         throw BusRefusal{kErrorBadArgument, "expected (iyav)"};
       const std::vector<Argument> args = readArguments(m);
       const ObjectRef object = *parseObjectPath(sd_bus_message_get_path(m));
+      // A text that could not travel in one message is refused before it is copied.
+      if (id == kMemberTextContents && object.kind == ObjectKind::Text &&
+          object.range.length > platform::dbus_text::kMaxUnits) {
+        throw BusRefusal{kErrorTooLarge, tooLargeMessage("the text", object.range.length * 2)};
+      }
       const Value value = invokeMember(self.application, object, id, kind, args);
-      sd_bus_message* reply = nullptr;
-      int r = sd_bus_message_new_method_return(m, &reply);
-      if (r >= 0) r = appendValue(reply, value);
-      if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-      sd_bus_message_unref(reply);
-      return r;
+      if (const auto* text = std::get_if<std::u16string>(&value);
+          text != nullptr && text->size() > platform::dbus_text::kMaxUnits) {
+        throw BusRefusal{kErrorTooLarge, tooLargeMessage("the text", text->size() * 2)};
+      }
+      return sendReply(m, kErrorTooLarge, kErrorFailed,
+                       [&](sd_bus_message* reply) { return appendValue(reply, value); });
     });
     self.answered();
     return result;
@@ -319,8 +389,10 @@ struct DbusService::Impl {
 
   static int typeName(sd_bus_message* m, void* userdata, sd_bus_error*) {
     Impl& self = of(userdata);
-    const int result = sd_bus_reply_method_return(
-        m, "s", toBusString(typeNameOf(*parseObjectPath(sd_bus_message_get_path(m)))).c_str());
+    const int result = answer(m, kErrorBadArgument, kErrorFailed, [&]() -> int {
+      const std::string name = toBusString(typeNameOf(*parseObjectPath(sd_bus_message_get_path(m))));
+      return sd_bus_reply_method_return(m, "s", platform::dbus_text::toDbusString(name).c_str());
+    });
     self.answered();
     return result;
   }
@@ -380,12 +452,14 @@ struct DbusService::Impl {
   }
   static int document(sd_bus_message* m, void* userdata, sd_bus_error*) {
     return control(m, userdata, [m](LayoutHost& host) {
-      return sd_bus_reply_method_return(m, "s", documentJson(host.activeDocument()).c_str());
+      return replyString(m, documentJson(host.activeDocument()), "the document as JSON",
+                         kErrorRequestTooLarge, kErrorRequestFailed);
     });
   }
   static int exportHtmlOf(sd_bus_message* m, void* userdata, sd_bus_error*) {
     return control(m, userdata, [m](LayoutHost& host) {
-      return sd_bus_reply_method_return(m, "s", exportHtml(host.activeDocument()).c_str());
+      return replyString(m, exportHtml(host.activeDocument()), "the page as HTML", kErrorRequestTooLarge,
+                         kErrorRequestFailed);
     });
   }
 
@@ -397,11 +471,12 @@ struct DbusService::Impl {
       if (sd_bus_message_read(m, "i", &width) < 0) throw BusRefusal{kErrorBadRequest, "expected (i)"};
       if (width < 1 || width > kWidestLayout) {
         throw BusRefusal{kErrorBadRequest, "Layout(" + std::to_string(width) + "): the width must be 1 to " +
-                                            std::to_string(kWidestLayout) + " pixels"};
+                                               std::to_string(kWidestLayout) + " pixels"};
       }
       if (!provider)
         throw BusRefusal{kErrorRequestFailed, "this orvanta-host was built without its window's layout"};
-      return sd_bus_reply_method_return(m, "s", provider(host.activeDocument(), width).c_str());
+      return replyString(m, provider(host.activeDocument(), width), "the layout as JSON",
+                         kErrorRequestTooLarge, kErrorRequestFailed);
     });
   }
 
@@ -495,7 +570,13 @@ int DbusService::pollTimeoutMs() const {
 bool DbusService::process() {
   while (true) {
     const int r = sd_bus_process(impl_->bus, nullptr);
-    if (r < 0) return false;
+    if (r < 0) {
+      // sd-bus hands up the failure of one request after answering it; only a closed connection
+      // ends the service. Messages still queued make the next poll time-out 0.
+      if (sd_bus_is_open(impl_->bus) <= 0) return false;
+      std::fprintf(stderr, "orvanta-host: a request failed: %s\n", std::strerror(-r));
+      return true;
+    }
     if (r == 0) return sd_bus_is_open(impl_->bus) > 0;
   }
 }

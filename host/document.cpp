@@ -13,6 +13,22 @@ namespace {
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+// Unicode's 66 noncharacters (U+FDD0..U+FDEF and the last two of every plane): text may hold
+// them, but D-Bus strings under sd-bus may not, so the JSON and HTML forms name them by number.
+bool isNoncharacterAt(std::u16string_view text, std::size_t i) {
+  const char16_t unit = text[i];
+  if ((unit >= 0xFDD0 && unit <= 0xFDEF) || unit >= 0xFFFE) return true;
+  if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+    const char32_t codePoint = 0x10000 + ((unit - 0xD800u) << 10) + (text[i + 1] - 0xDC00u);
+    return (codePoint & 0xFFFE) == 0xFFFE;
+  }
+  return false;
+}
+
+std::size_t unitsAt(std::u16string_view text, std::size_t i) {
+  return isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1]) ? 2 : 1;
+}
+
 void appendUnicodeEscape(std::string& out, char16_t unit) {
   char escape[8];
   std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(unit));
@@ -21,17 +37,35 @@ void appendUnicodeEscape(std::string& out, char16_t unit) {
 
 // Appends the UTF-8 of text[i] (and of its low half when it starts a pair); returns the units used.
 // A lone surrogate half is handed to `lone`.
+// Written here rather than through utf16ToUtf8, which would build a string for every character of
+// documents that run to tens of millions of characters.
 template <typename Lone>
 std::size_t appendUtf8Unit(std::string& out, std::u16string_view text, std::size_t i, Lone lone) {
+  const char32_t unit = text[i];
+  if (unit < 0x80) {
+    out.push_back(static_cast<char>(unit));
+    return 1;
+  }
+  if (unit < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+    out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    return 1;
+  }
   if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-    out += platform::utf16ToUtf8(text.substr(i, 2));
+    const char32_t codePoint = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+    out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
     return 2;
   }
   if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
     lone(text[i]);
     return 1;
   }
-  out += platform::utf16ToUtf8(text.substr(i, 1));
+  out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+  out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+  out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
   return 1;
 }
 
@@ -62,8 +96,24 @@ void appendHtmlEscaped(std::string& out, std::u16string_view text) {
         out += "<br>";
         ++i;
         continue;
+      case u'\0':
+        // HTML has no NUL: a parser reads it (and &#0;) as U+FFFD, so the page says so itself.
+        out += "\xEF\xBF\xBD";
+        ++i;
+        continue;
       default:
         break;
+    }
+    if (isNoncharacterAt(text, i)) {
+      // A character reference, which an HTML parser turns back into the same character.
+      const std::size_t units = unitsAt(text, i);
+      const char32_t codePoint =
+          units == 2 ? 0x10000 + ((text[i] - 0xD800u) << 10) + (text[i + 1] - 0xDC00u) : text[i];
+      char reference[16];
+      std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(codePoint));
+      out += reference;
+      i += units;
+      continue;
     }
     i += appendUtf8Unit(out, text, i, [&out](char16_t) { out += "\xEF\xBF\xBD"; });
   }
@@ -199,6 +249,10 @@ std::string jsonString(std::u16string_view text) {
           appendUnicodeEscape(out, unit);
       }
       ++i;
+    } else if (isNoncharacterAt(text, i)) {
+      const std::size_t units = unitsAt(text, i);
+      for (std::size_t k = 0; k < units; ++k) appendUnicodeEscape(out, text[i + k]);
+      i += units;
     } else {
       i += appendUtf8Unit(out, text, i, [&out](char16_t lone) { appendUnicodeEscape(out, lone); });
     }

@@ -59,9 +59,15 @@ std::string documentJson(const Document& document);
 // sets it: when the reading, split at spaces (U+0020 or U+3000), has one part per base character,
 // each character gets its own part (<ruby>漢<rt>かん</rt>字<rt>じ</rt></ruby>); otherwise the whole
 // reading stands over the run. Ruby that is on with an empty string shows nothing.
+// Characters that HTML text cannot hold as they are: a NUL becomes U+FFFD (what an HTML parser
+// makes of a NUL or of &#0;), a lone surrogate half U+FFFD, and a noncharacter (U+FFFE, U+FDD0,
+// U+10FFFF...) its numeric character reference (&#xFFFE;), which a parser reads back as itself.
+// Nothing is cut: every character of the document has its place in the page.
 std::string exportHtml(const Document& document);
 
-// The JSON string literal (with quotes) of a UTF-16 text; a lone surrogate half is kept as \uXXXX.
+// The JSON string literal (with quotes) of a UTF-16 text, exact for every text: controls (NUL
+// included), lone surrogate halves and noncharacters are written as \uXXXX escapes, so the
+// literal is plain UTF-8 that any D-Bus string can carry.
 std::string jsonString(std::u16string_view text);
 
 }  // namespace orvanta::host

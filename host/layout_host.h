@@ -29,6 +29,11 @@ class HostError : public Error {
   Reason reason_;
 };
 
+// The largest file that OpenFile and Place read (64 MiB). A document keeps ruby attributes for
+// every character, some forty bytes each, so a larger file would cost the host gigabytes; larger
+// files, and anything that is not a regular file (a FIFO, /dev/zero), are refused before reading.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+
 class LayoutHost {
  public:
   // Opens a document that becomes the active one, with nothing selected; returns its 1-based

@@ -112,9 +112,12 @@ class Reader {
         static_cast<std::uint32_t>(std::stoul(ascii(text_.substr(start + 3, digits)), nullptr, 16));
     if (codePoint > 0x10FFFF) failAt(start, "the Unicode character tag is above U+10FFFF");
     if (codePoint >= 0xD800 && codePoint <= 0xDFFF) {
-      failAt(start, "the Unicode character tag names a surrogate half, not a character");
+      // A surrogate half names the unit itself: text may hold a lone half, and the exchange file
+      // writes one so, to lose nothing.
+      out.push_back(static_cast<char16_t>(codePoint));
+    } else {
+      appendCodePoint(out, codePoint);
     }
-    appendCodePoint(out, codePoint);
     position_ = end + 1;
   }
 

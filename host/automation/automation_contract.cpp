@@ -127,6 +127,18 @@ class Invocation {
       case kMemberPlace: {
         if (!(kind_ & kInvokeMethod)) refuseKind();
         const std::u16string path = argument<std::u16string>(0, 1);
+        // A path names a file only when it has a UTF-8 form: no NUL, no lone surrogate half.
+        for (std::size_t i = 0; i < path.size(); ++i) {
+          const char16_t unit = path[i];
+          if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
+              path[i + 1] <= 0xDFFF) {
+            ++i;
+          } else if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) {
+            throw Refusal{Reason::BadArgument, "argument 1 of Place cannot name a file: it holds U+" +
+                                                   std::to_string(unit) + " (decimal) at unit " +
+                                                   std::to_string(i)};
+          }
+        }
         application_.place(object_.range, readPlacedFile(utf8(path)));
         return Empty{};
       }
@@ -270,7 +282,19 @@ StyledText readPlacedFile(const std::string& path) {
   // Only a regular file is read: a FIFO or a device would block the application or never end.
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) placedFileFailed(path, std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) placedFileFailed(path, "not a regular file");
+  if (!S_ISREG(status.st_mode)) {
+    const char* kind = S_ISDIR(status.st_mode)    ? "a directory"
+                       : S_ISFIFO(status.st_mode) ? "a FIFO"
+                       : S_ISCHR(status.st_mode)  ? "a character device"
+                                                  : "not a regular file";
+    placedFileFailed(path, std::string("it is ") + kind + ", not a regular file");
+  }
+  // The same limit as the stand-in's OpenFile: a document costs some forty bytes a character.
+  constexpr std::uint64_t kMaxPlacedFileBytes = std::uint64_t{64} << 20;
+  if (static_cast<std::uint64_t>(status.st_size) > kMaxPlacedFileBytes) {
+    placedFileFailed(path, std::to_string(status.st_size) + " bytes; files above " +
+                               std::to_string(kMaxPlacedFileBytes) + " bytes (64 MiB) are refused");
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) placedFileFailed(path, std::strerror(errno));
   std::ostringstream contents;

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/automation/dbus_text.h"
 #include "platform/locale/utf.h"
 
 namespace orvanta::platform {
@@ -37,6 +38,13 @@ constexpr char kUserGone[] =
 constexpr char kUserBadValue[] =
     "InDesign から予期しない種類の値が返されました。InDesign の状態を確認して、もう一度実行してください。";
 constexpr char kUserBadArgument[] = "InDesign に渡せない値があるため、実行できませんでした。";
+constexpr char kUserTooLarge[] =
+    "テキストが大きすぎて、InDesign "
+    "との間で一度に受け渡しできません。選択範囲を小さくして、もう一度実行してください。";
+
+// The host's answer when a result would not fit in one D-Bus message, and the bus's own.
+constexpr char kErrorTooLarge[] = "org.orvanta.Automation.Error.TooLarge";
+constexpr char kErrorLimitsExceeded[] = "org.freedesktop.DBus.Error.LimitsExceeded";
 
 struct BusCloser {
   void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
@@ -82,6 +90,10 @@ std::string errnoText(int result) { return std::error_code(-result, std::generic
   if (timedOut) {
     throw AutomationError(kUserTimeout, detail);
   }
+  if (error.hasName(kErrorTooLarge) || error.hasName(kErrorLimitsExceeded) ||
+      (!error.isSet() && (result == -ENOBUFS || result == -EMSGSIZE))) {
+    throw AutomationError(kUserTooLarge, detail);
+  }
   const bool peerGone = error.isSet() ? error.hasName(SD_BUS_ERROR_NO_REPLY) ||
                                             error.hasName(SD_BUS_ERROR_SERVICE_UNKNOWN) ||
                                             error.hasName(SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
@@ -98,6 +110,10 @@ std::string errnoText(int result) { return std::error_code(-result, std::generic
 }
 
 void check(int result, const std::string& what) {
+  if (result == -EMSGSIZE || result == -ENOBUFS) {
+    throw AutomationError(
+        kUserTooLarge, what + ": the request does not fit in one D-Bus message (" + errnoText(result) + ")");
+  }
   if (result < 0) {
     throw AutomationError(kUserCallFailed, what + ": " + errnoText(result));
   }
@@ -232,7 +248,7 @@ class DbusObject final : public AutomationObject {
     return std::move(decoded.text);
   }
 
-  // D-Bus strings end at the first NUL, so a string holding one cannot travel whole.
+  // Member names travel as D-Bus strings, which end at the first NUL; no member name holds one.
   static void appendString(sd_bus_message* m, char type, std::u16string_view text, const std::string& what) {
     if (text.find(u'\0') != std::u16string_view::npos) {
       throw AutomationError(kUserBadArgument, what + ": a string argument contains U+0000");
@@ -259,8 +275,9 @@ class DbusObject final : public AutomationObject {
             check(sd_bus_message_append(m, "v", "b", static_cast<int>(v)), what);
             return;
           } else if constexpr (std::is_same_v<T, std::u16string>) {
-            check(sd_bus_message_open_container(m, 'v', "s"), what);
-            appendString(m, 's', v, what);
+            // Text goes as code units, so that every text reaches the application unchanged.
+            check(sd_bus_message_open_container(m, 'v', dbus_text::kSignature), what);
+            check(dbus_text::append(m, v), what);
           } else {
             // An object can only be handed back to the process it came from.
             auto* object = dynamic_cast<const DbusObject*>(v.get());
@@ -298,10 +315,13 @@ class DbusObject final : public AutomationObject {
       int v = 0;
       check(sd_bus_message_read_basic(reply, 'b', &v), what);
       result = v != 0;
-    } else if (signature == "s") {
-      const char* v = nullptr;
-      check(sd_bus_message_read_basic(reply, 's', &v), what);
-      result = toUtf16(v, what);
+    } else if (signature == dbus_text::kSignature || signature == "s") {
+      std::u16string text;
+      int error = 0;
+      if (dbus_text::read(reply, text, &error) != dbus_text::ReadResult::Text) {
+        check(error < 0 ? error : -EBADMSG, what);
+      }
+      result = std::move(text);
     } else if (signature == "o") {
       const char* v = nullptr;
       check(sd_bus_message_read_basic(reply, 'o', &v), what);
@@ -315,7 +335,7 @@ class DbusObject final : public AutomationObject {
       result = Empty{};
     } else {
       throwBadReply(what, "the result is a variant of D-Bus type '" + signature +
-                              "', none of n, i, b, s, o or an empty av");
+                              "', none of n, i, b, aq, s, o or an empty av");
     }
     check(sd_bus_message_exit_container(reply), what);
     return result;

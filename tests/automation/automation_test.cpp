@@ -72,12 +72,12 @@ TEST_F(AutomationTest, ArgumentsTravelAsTheirOwnKinds) {
   EXPECT_EQ(invokes[0].memberId, 5);
   EXPECT_EQ(invokes[0].kind, 1);
   EXPECT_EQ(invokes[0].args, (std::vector<std::string>{"n -2", "i 1249013859", "b true", "b false",
-                                                       "s  漢字𠮷 ", "av", "o /Application"}));
+                                                       "aq  漢字𠮷 ", "av", "o /Application"}));
   EXPECT_EQ(invokes[1].memberId, 0x646F6373);
   EXPECT_EQ(invokes[1].kind, 2);
   EXPECT_TRUE(invokes[1].args.empty());
   EXPECT_EQ(invokes[2].kind, 4);
-  EXPECT_EQ(invokes[2].args, std::vector<std::string>{"s "});
+  EXPECT_EQ(invokes[2].args, std::vector<std::string>{"aq "});
 }
 
 TEST_F(AutomationTest, ResultsComeBackAsTheirOwnKinds) {
@@ -91,6 +91,9 @@ TEST_F(AutomationTest, ResultsComeBackAsTheirOwnKinds) {
       {"i", "1249011570", Variant(std::in_place_type<std::int32_t>, 1249011570)},
       {"b", "true", Variant(true)},
       {"b", "false", Variant(false)},
+      {"aq", "ルビ 𠮷", Variant(std::u16string(u"ルビ 𠮷"))},
+      {"aq", "", Variant(std::u16string())},
+      // Applications that answer with D-Bus strings are understood as well.
       {"s", "ルビ 𠮷", Variant(std::u16string(u"ルビ 𠮷"))},
       {"s", "", Variant(std::u16string())},
       {"av", "", Variant(Empty{})},
@@ -163,6 +166,37 @@ TEST_F(AutomationTest, HostErrorsComeBackWithTheirNameMessageAndMember) {
     EXPECT_TRUE(contains(error.detail(), "cannot read file.txt")) << error.detail();
     EXPECT_TRUE(contains(error.detail(), "'Place'")) << error.detail();
   }
+}
+
+// Text travels as UTF-16 code units, so what no D-Bus string can hold arrives as it was sent:
+// NUL, noncharacters, lone surrogate halves.
+TEST_F(AutomationTest, TextOfEveryKindTravelsUnchangedBothWays) {
+  const std::u16string texts[] = {std::u16string(u"前\0後", 3), u"\uFFFE\uFFFF\uFDD0\U0010FFFF",
+                                  std::u16string{char16_t(0xDC00), u'a', char16_t(0xD800)}};
+  startServer();
+  auto app = application();
+  for (const std::u16string& text : texts) {
+    server->onInvoke([&](const InvokeRequest& request) { return ScriptedReply::of("aq", request.units); });
+    EXPECT_EQ(getProperty(*app, 1, {Variant(text)}), Variant(text));
+  }
+}
+
+// The host's refusal of a result too large for one message reaches the user as that sentence.
+TEST_F(AutomationTest, AResultTooLargeForOneMessageSaysSo) {
+  startServer();
+  server->onInvoke([](const InvokeRequest&) {
+    return ScriptedReply::error("org.orvanta.Automation.Error.TooLarge",
+                                "the text of 70000000 bytes is too large");
+  });
+  auto app = application();
+
+  AutomationError error = automationErrorOf([&] { getProperty(*app, 0x63747874); });
+
+  EXPECT_EQ(
+      error.userMessage(),
+      "テキストが大きすぎて、InDesign との間で一度に受け渡しできません。選択範囲を小さくして、もう一度実行"
+      "してください。");
+  EXPECT_TRUE(contains(error.detail(), "70000000 bytes")) << error.detail();
 }
 
 TEST_F(AutomationTest, UnknownNameFailsTheLookup) {

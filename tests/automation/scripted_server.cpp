@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+#include "platform/locale/utf.h"
+
 namespace orvanta::platform::testing {
 namespace {
 
@@ -130,6 +132,12 @@ int ScriptedServer::handleInvoke(sd_bus_message* m, void* self, sd_bus_error* er
       const char* v;
       check(sd_bus_message_read_basic(m, signature[0], &v), "read s/o");
       arg += std::string(" ") + v;
+    } else if (signature == "aq") {
+      const void* units = nullptr;
+      std::size_t size = 0;
+      check(sd_bus_message_read_array(m, 'q', &units, &size), "read aq");
+      request.units.assign(static_cast<const char16_t*>(units), size / 2);
+      arg += " " + orvanta::platform::utf16ToUtf8(request.units);
     } else {
       check(sd_bus_message_skip(m, signature.c_str()), "skip");
     }
@@ -187,6 +195,10 @@ int ScriptedServer::reply(sd_bus_message* m, const ScriptedReply& scripted, sd_b
     check(sd_bus_message_append(out, "b", v == "true"), "append b");
   } else if (s == "s" || s == "o") {
     check(sd_bus_message_append_basic(out, s[0], v.c_str()), "append s/o");
+  } else if (s == "aq") {
+    const std::u16string units = scripted.units.value_or(orvanta::platform::utf8ToUtf16(v).text);
+    check(sd_bus_message_append_array(out, 'q', units.empty() ? u"" : units.data(), units.size() * 2),
+          "append aq");
   } else if (s == "av") {
     check(sd_bus_message_open_container(out, 'a', "v"), "open av");
     if (!v.empty()) {

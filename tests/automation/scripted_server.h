@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +20,8 @@ struct InvokeRequest {
   std::string path;
   std::int32_t memberId = 0;
   int kind = 0;
-  std::vector<std::string> args;  // "n -2", "i 7", "b true", "s 漢字", "o /path", "av" (empty)
+  std::vector<std::string> args;  // "n -2", "i 7", "b true", "aq 漢字", "s 漢字", "o /path", "av" (empty)
+  std::u16string units;           // the units of the last text ("aq") argument, exactly
 };
 
 struct ScriptedReply {
@@ -31,15 +33,19 @@ struct ScriptedReply {
   std::string value;
   std::string errorName;  // for Error
   std::string errorMessage;
+  std::optional<std::u16string> units;  // for "aq": these units instead of `value` in UTF-16
 
   static ScriptedReply of(std::string signature, std::string value) {
-    return {Action::Reply, std::move(signature), std::move(value), {}, {}};
+    return {Action::Reply, std::move(signature), std::move(value), {}, {}, {}};
+  }
+  static ScriptedReply of(std::string signature, std::u16string units) {
+    return {Action::Reply, std::move(signature), {}, {}, {}, std::move(units)};
   }
   static ScriptedReply error(std::string name, std::string message) {
-    return {Action::Error, {}, {}, std::move(name), std::move(message)};
+    return {Action::Error, {}, {}, std::move(name), std::move(message), {}};
   }
-  static ScriptedReply die() { return {Action::Die, {}, {}, {}, {}}; }
-  static ScriptedReply hang() { return {Action::Hang, {}, {}, {}, {}}; }
+  static ScriptedReply die() { return {Action::Die, {}, {}, {}, {}, {}}; }
+  static ScriptedReply hang() { return {Action::Hang, {}, {}, {}, {}, {}}; }
 };
 
 class ScriptedServer {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -65,6 +66,39 @@ TEST(LargeSelectionBadInputTest, HundredThousandCharactersAreFetchedScannedAndPl
       << document.substr(0, 80);
   EXPECT_NE(document.find("{\"start\": 0, \"length\": 2, \"type\": \"group\", \"string\": \"かんじ\"}"),
             std::string::npos);
+}
+
+// A selection whose text cannot travel in one D-Bus message (more than 32 Mi UTF-16 units, an
+// array above 64 MiB): the host refuses TextContents with its own error and stays up, and the
+// bridge raises the sentence that says the text is too large, as it raises every automation
+// failure; the document is unchanged.
+TEST(LargeSelectionBadInputTest, SelectionTooLargeForOneMessageIsRefusedWithASentence) {
+  constexpr std::size_t kUnits = (std::size_t{32} << 20) + 1;
+  PrivateBus bus;
+  HostProcess host(bus);
+  BusClient client(bus);
+  const std::filesystem::path path = bus.directory() / "large.txt";
+  std::ofstream(path, std::ios::binary) << std::string(kUnits, 'a');
+  // Opening 32 Mi characters takes the host a while on a busy machine.
+  sd_bus_set_method_call_timeout(client.bus(), 120'000'000);
+  ASSERT_TRUE(client.control("OpenFile", "s", path.c_str()).ok());
+  std::filesystem::remove(path);
+  ASSERT_TRUE(client.control("SelectText", "ii", 0, static_cast<std::int32_t>(kUnits)).ok());
+
+  const auto automation = platform::createDbusAutomation();
+  RecordingMessageBox messages;
+  bridge::Bridge bridge(*automation, messages);
+  try {
+    bridge.ID_getSelectionText();
+    ADD_FAILURE() << "no BridgeError for a text of " << kUnits << " units";
+  } catch (const bridge::BridgeError& error) {
+    EXPECT_NE(error.userMessage().find("テキストが大きすぎて"), std::string::npos) << error.userMessage();
+    EXPECT_NE(error.detail().find("org.orvanta.Automation.Error.TooLarge"), std::string::npos)
+        << error.detail();
+  }
+  EXPECT_TRUE(host.process().running());
+  ASSERT_TRUE(client.control("SelectText", "ii", 0, 3).ok());
+  EXPECT_EQ(bridge.ID_getSelectionText().text, u"aaa");
 }
 
 }  // namespace

@@ -74,6 +74,13 @@ std::string invoke(BusClient& client, const std::string& path, std::int32_t id, 
       const char* v = nullptr;
       sd_bus_message_read(reply, "v", contents, &v);
       result += " " + std::string(v);
+    } else if (signature == "aq") {
+      // Text comes as UTF-16 code units.
+      const void* units = nullptr;
+      std::size_t size = 0;
+      sd_bus_message_enter_container(reply, 'v', "aq");
+      sd_bus_message_read_array(reply, 'q', &units, &size);
+      result += " " + platform::utf16ToUtf8(std::u16string(static_cast<const char16_t*>(units), size / 2));
     }
   }
   sd_bus_error_free(&error);
@@ -286,7 +293,7 @@ TEST_P(AutomationContractTest, MembersTakeExactlyTheirKinds) {
       {"/Application", 0x12345678, kGet, {}, unknownMember},
       {"/Application", kMemberDocuments, kPut, {std::string("x")}, unknownMember},
       {"/Application", kMemberDocuments, 8, {}, badArgument},
-      {text, kMemberTextContents, kGet, {}, "s 漢字"},
+      {text, kMemberTextContents, kGet, {}, "aq 漢字"},
       {text, kMemberTextContents, kPut, {std::string("x")}, unknownMember},
       {text, kMemberRubyFlag, kGet, {}, "b 0"},
       {text, kMemberRubyFlag, kPut, {std::int32_t{1}}, badArgument},
@@ -358,7 +365,7 @@ TEST_P(AutomationContractTest, GroupAndPerCharacterRubyAreSetReadAndRemoved) {
   const std::string tokyo = firstSelected();
   setRuby(tokyo, "とうきょう", kGroup);
   EXPECT_EQ(invoke(*client_, tokyo, kMemberRubyFlag, kGet), "b 1");
-  EXPECT_EQ(invoke(*client_, tokyo, kMemberRubyString, kGet), "s とうきょう");
+  EXPECT_EQ(invoke(*client_, tokyo, kMemberRubyString, kGet), "aq とうきょう");
   EXPECT_EQ(application_->rendered(), u"今日は[東京|とうきょう]へ行く");
 
   struct Case {
@@ -395,7 +402,7 @@ TEST_P(AutomationContractTest, PlaceReplacesTheSelectionWithTheFilesParagraphsAn
   const std::string text = firstSelected();
   ASSERT_EQ(invoke(*client_, text, kMemberPlace, kMethod, {file}), "av");
   EXPECT_EQ(application_->rendered(), u"前置き。[東京|とうきょう]へ\r\U00020BB7の[家|や]\u00E9。後書き");
-  EXPECT_EQ(invoke(*client_, firstSelected(), kMemberTextContents, kGet), "s 東京へ\r𠮷の家é");
+  EXPECT_EQ(invoke(*client_, firstSelected(), kMemberTextContents, kGet), "aq 東京へ\r𠮷の家é");
 }
 
 TEST_P(AutomationContractTest, AFaultyPlacedFileIsRefusedAndChangesNothing) {

@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -86,6 +89,91 @@ TEST_F(BridgeEndToEndTest, PlacesTheEnginesExchangeFileOverTheSelection) {
             "{\"start\": 5, \"length\": 1, \"type\": \"group\", \"string\": \"おく\"}]}");
   // The selection now covers the placed text.
   EXPECT_EQ(bridge_.ID_getSelectionText().text, selection.text);
+}
+
+// Every code point, and every surrogate half alone, crosses the transport unchanged: the host
+// holds them (opened from tagged text that names each by a character tag), TextContents brings
+// them to the tool, and the engine's exchange file placed over them brings them back.
+TEST_F(BridgeEndToEndTest, EveryCodePointAndLoneHalfCrossesTheTransportBothWays) {
+  std::u16string text;
+  std::string file = "<SJIS-WIN>\r\n";
+  const auto add = [&](char32_t codePoint) {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "<0x%04X>", static_cast<unsigned>(codePoint));
+    file += tag;
+    if (codePoint >= 0x10000) {
+      text.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
+      text.push_back(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+    } else {
+      text.push_back(static_cast<char16_t>(codePoint));
+    }
+  };
+  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+    add(c);
+    // A bar after each half keeps it alone (a high half followed by a low one would be a pair).
+    if (c >= 0xD800 && c <= 0xDFFF) add(U'|');
+  }
+  const std::filesystem::path all = bus_.directory() / "all.txt";
+  std::ofstream(all, std::ios::binary) << file;
+  ASSERT_TRUE(client_.control("OpenFile", "s", all.c_str()).ok());
+  ASSERT_TRUE(client_.control("SelectText", "ii", 0, static_cast<std::int32_t>(text.size())).ok());
+  const auto firstDifference = [](const std::u16string& want, const std::u16string& got) {
+    const auto at = std::mismatch(want.begin(), want.end(), got.begin(), got.end());
+    return "sizes " + std::to_string(want.size()) + " and " + std::to_string(got.size()) +
+           ", first difference at unit " + std::to_string(at.first - want.begin());
+  };
+
+  const bridge::SelectionText selection = bridge_.ID_getSelectionText();
+  ASSERT_TRUE(selection.selected);
+  ASSERT_TRUE(selection.text == text) << firstDifference(text, selection.text);
+
+  std::u16string myTag_Buff;
+  engine::startTagText(myTag_Buff);
+  engine::appendTagTextBody(myTag_Buff, selection.text);
+  const std::filesystem::path myPath = bus_.directory() / engine::kExchangeFileName;
+  engine::writeTagText(myTag_Buff, myPath);
+  bridge_.ID_setTagedText(myPath.string());
+  // A line end in the exchange file ends a paragraph, so an LF of the text (a forced line break)
+  // comes back as CR, the paragraph end; every other unit comes back as it was.
+  std::u16string expected = text;
+  std::replace(expected.begin(), expected.end(), u'\n', u'\r');
+  const bridge::SelectionText placed = bridge_.ID_getSelectionText();
+  EXPECT_TRUE(placed.text == expected) << firstDifference(expected, placed.text);
+  EXPECT_TRUE(messages_.messages.empty());
+}
+
+// The automatic run over a selection that holds a NUL: the text after it is fetched, scanned and
+// placed like the rest, and nothing is lost.
+TEST_F(BridgeEndToEndTest, AnAutomaticRunOverANulLosesNothingAfterIt) {
+  const std::filesystem::path path = bus_.directory() / "nul.txt";
+  std::ofstream(path, std::ios::binary) << std::string("前半の文章\0後半の大事な文章。\n", 44);
+  ASSERT_TRUE(client_.control("OpenFile", "s", path.c_str()).ok());
+  ASSERT_TRUE(client_.control("SelectText", "ii", 0, 16).ok());
+
+  const bridge::SelectionText selection = bridge_.ID_getSelectionText();
+  ASSERT_TRUE(selection.selected);
+  EXPECT_EQ(selection.text, std::u16string(u"前半の文章\0後半の大事な文章。\r", 16));
+  engine::TableReadingSource readings;
+  readings.add(u"前半の", u"ぜんはんの");
+  readings.add(u"文章", u"ぶんしょう");
+  readings.add(u"後半の", u"こうはんの");
+  readings.add(u"大事な", u"だいじな");
+  std::u16string myTag_Buff;
+  engine::startTagText(myTag_Buff);
+  engine::NoProgress progress;
+  engine::scanText(selection.text, readings, progress, myTag_Buff);
+  const std::filesystem::path myPath = bus_.directory() / engine::kExchangeFileName;
+  engine::writeTagText(myTag_Buff, myPath);
+  bridge_.ID_setTagedText(myPath.string());
+
+  EXPECT_TRUE(messages_.messages.empty());
+  EXPECT_EQ(client_.document(),
+            "{\"text\": \"前半の文章\\u0000後半の大事な文章。\\r\", \"ruby\": ["
+            "{\"start\": 0, \"length\": 2, \"type\": \"group\", \"string\": \"ぜんはん\"}, "
+            "{\"start\": 3, \"length\": 2, \"type\": \"group\", \"string\": \"ぶんしょう\"}, "
+            "{\"start\": 6, \"length\": 2, \"type\": \"group\", \"string\": \"こうはん\"}, "
+            "{\"start\": 9, \"length\": 2, \"type\": \"group\", \"string\": \"だいじ\"}, "
+            "{\"start\": 12, \"length\": 2, \"type\": \"group\", \"string\": \"ぶんしょう\"}]}");
 }
 
 TEST_F(BridgeEndToEndTest, SetsChangesAndClearsRubyByHand) {

@@ -3,12 +3,15 @@
 // demand, and SIGTERM ends it cleanly.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <variant>
 
 #include "host/dbus_service.h"
+#include "host/document.h"
 #include "tests/e2e/private_bus.h"
 
 namespace orvanta::e2e {
@@ -21,7 +24,11 @@ using host::kMemberCount, host::kMemberDocuments, host::kMemberItem, host::kMemb
 struct DoubleArgument {
   double value;
 };
-using Argument = std::variant<std::int16_t, std::int32_t, bool, std::string, DoubleArgument>;
+// Text as the bridge sends it: UTF-16 code units ('aq').
+struct Units {
+  std::u16string text;
+};
+using Argument = std::variant<std::int16_t, std::int32_t, bool, std::string, DoubleArgument, Units>;
 
 // The reply of Invoke as "<signature> <value>" ("av" for the empty result), or the error name.
 std::string describeInvoke(BusClient& client, const std::string& path, std::int32_t id, std::uint8_t kind,
@@ -37,6 +44,11 @@ std::string describeInvoke(BusClient& client, const std::string& path, std::int3
     if (const auto* v = std::get_if<bool>(&arg)) sd_bus_message_append(m, "v", "b", static_cast<int>(*v));
     if (const auto* v = std::get_if<std::string>(&arg)) sd_bus_message_append(m, "v", "s", v->c_str());
     if (const auto* v = std::get_if<DoubleArgument>(&arg)) sd_bus_message_append(m, "v", "d", v->value);
+    if (const auto* v = std::get_if<Units>(&arg)) {
+      sd_bus_message_open_container(m, 'v', "aq");
+      sd_bus_message_append_array(m, 'q', v->text.data(), v->text.size() * 2);
+      sd_bus_message_close_container(m);
+    }
   }
   sd_bus_message_close_container(m);
   sd_bus_message* reply = nullptr;
@@ -61,6 +73,13 @@ std::string describeInvoke(BusClient& client, const std::string& path, std::int3
       const char* v = nullptr;
       sd_bus_message_read(reply, "v", contents, &v);
       result += " " + std::string(v);
+    } else if (signature == "aq") {
+      // Shown as a JSON literal, so that NUL and lone halves can be seen.
+      const void* units = nullptr;
+      std::size_t size = 0;
+      sd_bus_message_enter_container(reply, 'v', "aq");
+      sd_bus_message_read_array(reply, 'q', &units, &size);
+      result += " " + host::jsonString(std::u16string(static_cast<const char16_t*>(units), size / 2));
     } else if (signature == "av") {
       sd_bus_message_enter_container(reply, 'v', "av");
       sd_bus_message_enter_container(reply, 'a', "v");
@@ -112,7 +131,7 @@ TEST_F(HostDbusTest, AutomationMembersTakeExactlyTheirVariantTypes) {
       {"/Application", 0x12345678, get, {}, unknownMember},
       {"/Application", kMemberDocuments, put, {std::string("x")}, unknownMember},
       {"/Application", kMemberDocuments, 8, {}, badArgument},
-      {kText, kMemberTextContents, get, {}, "s 漢字"},
+      {kText, kMemberTextContents, get, {}, "aq \"漢字\""},
       {kText, kMemberTextContents, put, {std::string("x")}, unknownMember},
       {kText, kMemberRubyFlag, get, {}, "b 0"},
       {kText, kMemberRubyFlag, put, {std::int32_t{1}}, badArgument},
@@ -122,6 +141,14 @@ TEST_F(HostDbusTest, AutomationMembersTakeExactlyTheirVariantTypes) {
       {kText, kMemberRubyType, put, {std::int32_t{1249013859}}, "av"},
       {kText, kMemberRubyType, get, {}, "i 1249013859"},
       {kText, kMemberRubyString, put, {DoubleArgument{1.0}}, badArgument},
+      // Text comes as code units or, from generic D-Bus tools, as a UTF-8 string.
+      {kText, kMemberRubyString, put, {Units{std::u16string(u"か\0\uFFFE\xD800", 4)}}, "av"},
+      {kText, kMemberRubyString, get, {}, "aq \"か\\u0000\\uFFFE\\uD800\""},
+      {kText, kMemberRubyString, put, {std::string("かな")}, "av"},
+      {kText, kMemberRubyString, get, {}, "aq \"かな\""},
+      // A path holding NUL or a lone half names no file.
+      {kText, kMemberPlace, method, {Units{std::u16string(u"/tmp/a\0b", 8)}}, badArgument},
+      {kText, kMemberPlace, method, {Units{u"/tmp/\xDC00"}}, badArgument},
       {kText, kMemberPlace, method, {}, badArgument},
       {kText, kMemberPlace, get, {std::string("/nonexistent")}, unknownMember},
       {"/Application/Text/d9_0_1", kMemberTextContents, get, {}, "org.orvanta.Automation.Error.Failed"},
@@ -223,6 +250,126 @@ TEST_F(HostDbusTest, PlaceOfAFaultyFileIsRefusedNamingTheFileAndTheFault) {
   sd_bus_error_free(&error);
   sd_bus_message_unref(reply);
   EXPECT_EQ(client_.document(), "{\"text\": \"の漢字を\", \"ruby\": []}");
+}
+
+// The reply's one string, or the error name and message.
+std::string stringReply(CallResult result) {
+  if (!result.ok()) return result.errorName + ": " + result.errorMessage;
+  const char* text = nullptr;
+  sd_bus_message_read(result.reply, "s", &text);
+  return text;
+}
+
+// Text that D-Bus strings cannot carry (NUL, noncharacters) goes whole into the document's JSON,
+// as escapes, and into its page, NUL as U+FFFD and noncharacters as character references.
+TEST_F(HostDbusTest, DocumentAndPageKeepNulAndNoncharacters) {
+  const std::string path = (bus_.directory() / "nul.txt").string();
+  constexpr char kContents[] = "前\0後\uFFFE\U0010FFFF\uFDD0終\n";
+  std::ofstream(path, std::ios::binary) << std::string(kContents, sizeof kContents - 1);
+  ASSERT_TRUE(client_.control("OpenFile", "s", path.c_str()).ok());
+
+  EXPECT_EQ(client_.document(), "{\"text\": \"前\\u0000後\\uFFFE\\uDBFF\\uDFFF\\uFDD0終\\r\", \"ruby\": []}");
+  const std::string page = stringReply(client_.control("ExportHtml", ""));
+  EXPECT_NE(page.find("<p>前\uFFFD後&#xFFFE;&#x10FFFF;&#xFDD0;終</p>"), std::string::npos) << page;
+  EXPECT_NE(page.find("</html>"), std::string::npos) << page;
+}
+
+// A reply that would not fit in one D-Bus message (128 MiB) is refused with its own error; the host
+// answers the next request. Two characters, each with a reading of 12 million noncharacters
+// (written \uFFFE in JSON, &#xFFFE; in HTML), make a document whose JSON is about 144 MB and whose
+// page about 192 MB.
+TEST_F(HostDbusTest, RepliesTooLargeForOneMessageAreRefusedAndTheHostGoesOn) {
+  openAndSelect("xyz", 0, 1);
+  for (std::int32_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(client_.control("SelectText", "ii", i, 1).ok());
+    const std::string text = "/Application/Text/d1_" + std::to_string(i) + "_1";
+    ASSERT_EQ(describeInvoke(client_, text, kMemberRubyFlag, 4, {true}), "av");
+    const Units reading{std::u16string(12'000'000, i == 0 ? u'\uFFFE' : u'\uFFFF')};
+    ASSERT_EQ(describeInvoke(client_, text, kMemberRubyString, 4, {reading}), "av");
+  }
+  for (const char* method : {"Document", "ExportHtml"}) {
+    CallResult result = client_.control(method, "");
+    EXPECT_EQ(result.errorName, "org.orvanta.LayoutHost.Error.TooLarge") << method;
+    EXPECT_NE(result.errorMessage.find("too large for one D-Bus message"), std::string::npos)
+        << result.errorMessage;
+  }
+  EXPECT_TRUE(host_.process().running());
+  ASSERT_TRUE(client_.control("SelectText", "ii", 1, 2).ok());
+  EXPECT_EQ(describeInvoke(client_, "/Application/Text/d1_1_2", kMemberTextContents, 2, {}), "aq \"yz\"");
+}
+
+// Only a regular file of at most 64 MiB is read, by OpenFile and by Place alike: a FIFO is refused
+// at once instead of waiting for a writer, /dev/zero and files far larger than memory (sparse
+// here) before anything is read. The host goes on, its document unchanged.
+TEST_F(HostDbusTest, FilesThatAreNotRegularOrAboveTheLimitAreRefused) {
+  openAndSelect("の漢字を", 1, 2);
+  const auto directory = bus_.directory();
+  const std::string fifo = (directory / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto sparse = [&](const char* name, std::uint64_t size) {
+    const std::string path = (directory / name).string();
+    std::ofstream(path) << "";
+    EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    return path;
+  };
+  struct Case {
+    std::string path;
+    std::string inMessage;
+  };
+  const std::vector<Case> cases = {
+      {fifo, "it is a FIFO, not a regular file"},
+      {"/dev/zero", "it is a character device, not a regular file"},
+      {directory.string(), "it is a directory, not a regular file"},
+      {sparse("limit-and-one", (std::uint64_t{64} << 20) + 1),
+       "67108865 bytes; files above 67108864 bytes (64 MiB)"},
+      {sparse("larger-than-memory", std::uint64_t{1} << 40), "1099511627776 bytes; files above"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CallResult opened = client_.control("OpenFile", "s", c.path.c_str());
+    EXPECT_EQ(opened.errorName, "org.orvanta.LayoutHost.Error.Failed");
+    EXPECT_NE(opened.errorMessage.find(c.path + ": " + c.inMessage), std::string::npos)
+        << opened.errorMessage;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    EXPECT_LT(sd_bus_call_method(client_.bus(), "InDesign.Application", kText, "org.orvanta.Automation",
+                                 "Invoke", &error, &reply, "iyav", kMemberPlace, 1, 1, "s", c.path.c_str()),
+              0);
+    EXPECT_STREQ(error.name, "org.orvanta.Automation.Error.Failed");
+    EXPECT_NE(std::string(error.message ? error.message : "").find(c.inMessage), std::string::npos)
+        << error.message;
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+  }
+  EXPECT_TRUE(host_.process().running());
+  EXPECT_EQ(client_.document(), "{\"text\": \"の漢字を\", \"ruby\": []}");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANTA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANTA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// An exception in a bus callback (here std::bad_alloc: a 48 MB file needs some 2 GB as a
+// document, and the host may use 1 GB) becomes an error reply; the host goes on.
+TEST(HostMemoryTest, OutOfMemoryInARequestIsAnErrorReplyAndTheHostGoesOn) {
+#ifdef ORVANTA_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  PrivateBus bus;
+  HostProcess host(bus, std::uint64_t{1} << 30);
+  BusClient client(bus);
+  const std::string path = (bus.directory() / "large.txt").string();
+  std::ofstream(path, std::ios::binary) << std::string(48u << 20, 'a');
+
+  CallResult opened = client.control("OpenFile", "s", path.c_str());
+  EXPECT_EQ(opened.errorName, "org.freedesktop.DBus.Error.NoMemory") << opened.errorMessage;
+  EXPECT_TRUE(host.process().running());
+  ASSERT_TRUE(client.control("OpenText", "s", "続き").ok());
+  EXPECT_EQ(client.document(), "{\"text\": \"続き\", \"ruby\": []}");
 }
 
 TEST_F(HostDbusTest, SigtermEndsTheHostCleanlyAndFreesTheName) {

@@ -121,6 +121,11 @@ PrivateBus::PrivateBus(const std::optional<std::filesystem::path>& serviceDirect
            "<busconfig>\n  <type>session</type>\n  <listen>unix:dir="
         << directory_.string() << "</listen>\n";
     if (serviceDirectory) out << "  <servicedir>" << serviceDirectory->string() << "</servicedir>\n";
+    // The limits of a desktop session bus (session.conf), so that a large message meets the same
+    // bus here as it does there.
+    out << "  <limit name=\"max_incoming_bytes\">1000000000</limit>\n"
+           "  <limit name=\"max_outgoing_bytes\">1000000000</limit>\n"
+           "  <limit name=\"max_message_size\">1000000000</limit>\n";
     out << "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
            "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
   }
@@ -169,8 +174,19 @@ bool PrivateBus::hasOwner(const std::string& name) {
   return owned != 0;
 }
 
-HostProcess::HostProcess(PrivateBus& bus)
-    : process_({hostExecutable().string(), "--headless"}, {"DBUS_SESSION_BUS_ADDRESS=" + bus.address()}) {
+namespace {
+
+std::vector<std::string> hostCommand(std::optional<std::uint64_t> addressSpaceLimit) {
+  if (!addressSpaceLimit) return {hostExecutable().string(), "--headless"};
+  return {"/bin/sh", "-c",
+          "ulimit -v " + std::to_string(*addressSpaceLimit / 1024) + " && exec \"$0\" --headless",
+          hostExecutable().string()};
+}
+
+}  // namespace
+
+HostProcess::HostProcess(PrivateBus& bus, std::optional<std::uint64_t> addressSpaceLimit)
+    : process_(hostCommand(addressSpaceLimit), {"DBUS_SESSION_BUS_ADDRESS=" + bus.address()}) {
   if (!waitFor([&] { return !process_.running() || bus.hasOwner("InDesign.Application"); }) ||
       !process_.running()) {
     fail("orvanta-host did not take its bus name");

@@ -55,10 +55,12 @@ class PrivateBus {
   ChildProcess daemon_;
 };
 
-// orvanta-host --headless on the private bus; returns once it owns its name.
+// orvanta-host --headless on the private bus; returns once it owns its name. With
+// `addressSpaceLimit` (bytes), the host runs under that limit of virtual memory (ulimit -v), so
+// that a request it cannot afford fails quickly and without hurting the machine.
 class HostProcess {
  public:
-  explicit HostProcess(PrivateBus& bus);
+  explicit HostProcess(PrivateBus& bus, std::optional<std::uint64_t> addressSpaceLimit = std::nullopt);
   ChildProcess& process() { return process_; }
 
  private:

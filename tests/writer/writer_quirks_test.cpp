@@ -52,6 +52,13 @@ std::string invoke(BusClient& client, const std::string& path, std::int32_t id, 
       const char* v = nullptr;
       sd_bus_message_read(reply, "v", contents, &v);
       result += " " + std::string(v);
+    } else if (std::string_view(contents) == "aq") {
+      // Text comes as UTF-16 code units.
+      const void* units = nullptr;
+      std::size_t size = 0;
+      sd_bus_message_enter_container(reply, 'v', "aq");
+      sd_bus_message_read_array(reply, 'q', &units, &size);
+      result += " " + platform::utf16ToUtf8(std::u16string(static_cast<const char16_t*>(units), size / 2));
     }
   }
   sd_bus_error_free(&error);
@@ -158,7 +165,7 @@ TEST_F(WriterQuirksTest, CharactersOutsideTheBmpTakeTheirOwnRuby) {
 TEST_F(WriterQuirksTest, ParagraphsOfTheSelectionEndWithCr) {
   office_->openText(u"一行目\r二行目");
   office_->selectText(1, 5);
-  EXPECT_EQ(invoke(client_, selected(), kMemberTextContents, kGet), "s 行目\r二行");
+  EXPECT_EQ(invoke(client_, selected(), kMemberTextContents, kGet), "aq 行目\r二行");
 }
 
 // An office that is not there answers as a bus name that nobody serves; the adapter lives on and
