@@ -5,7 +5,7 @@ ORVANTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages the project needs: toolchain and test libraries, MeCab with IPAdic, sd-bus and
 # the D-Bus daemon, Qt 6 Widgets with a Japanese font and Xvfb, clang's fuzzing runtime, kakasi
-# and the Japanese manual pages for the benchmarks.
+# and the Japanese manual pages for the benchmarks, and headless Chromium for the HTML test.
 ORVANTA_PACKAGES=(
   cmake g++ make python3 pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -14,6 +14,7 @@ ORVANTA_PACKAGES=(
   qt6-base-dev libgl-dev xvfb xauth fonts-ipafont-gothic xdg-utils
   clang libclang-rt-14-dev
   kakasi manpages-ja
+  chromium
 )
 
 orvanta_install_packages() {
