@@ -156,7 +156,8 @@ int run(const Options& options) {
     // Variation selectors choose glyphs: the analysis reads the text without them, and so are the
     // runs asked of it.
     sources.add<orvanta::reading::ContextualReadingSource>(
-        options.extendedKanji ? orvanta::reading::withoutVariationSelectors(decoded.text) : decoded.text);
+        options.extendedKanji ? orvanta::reading::withoutVariationSelectors(decoded.text) : decoded.text,
+        options.extendedKanji);
     if (options.extendedKanji) sources.add<orvanta::reading::VariationSelectorFilter>(sources.last());
   } else {
     sources.ime = std::make_unique<orvanta::reading::basImm32>(*sources.inputMethod, kBatchMainWindow);

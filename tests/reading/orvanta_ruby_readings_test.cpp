@@ -139,6 +139,29 @@ TEST_F(ReadingOrvantaRubyTest, UserWordsApplyWhereverTheyStandInBothModes) {
   EXPECT_EQ(plain.raw.find("さかもとりょうま"), std::string::npos) << plain.raw;
 }
 
+// --extended-kanji: runs with 々 ヶ, kanji outside code page 932's kanji rows (髙) and outside code
+// page 932 (𠮷) are read in both modes; a kanji the analyzer does not know gets no ruby rather
+// than ruby that repeats it, and a user word teaches it.
+TEST_F(ReadingOrvantaRubyTest, ExtendedKanjiRunsAreReadInBothModes) {
+  write("names.tsv", "髙橋\tたかはし\n𠮷野家\tよしのや\n");
+  const std::string text = "佐々木さんと人々が関ヶ原へ。髙橋さんと𠮷野家。\n";
+  for (const char* mode : {"--extended-kanji", "--contextual"}) {
+    SCOPED_TRACE(mode);
+    std::vector<std::string> args = {"--format", "text", "--extended-kanji"};
+    if (std::string(mode) == "--contextual") args.push_back(mode);
+    Outcome outcome = run(args, text);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.raw, "佐々木(ささき)さんと人々(ひとびと)が関ヶ原(せきがはら)へ。髙橋さんと𠮷野家。\n");
+    args.insert(args.end(), {"--user-dictionary", "names.tsv"});
+    outcome = run(args, text);
+    EXPECT_EQ(
+        outcome.raw,
+        "佐々木(ささき)さんと人々(ひとびと)が関ヶ原(せきがはら)へ。髙橋(たかはし)さんと𠮷野家(よしのや)。\n");
+  }
+  EXPECT_EQ(run({"--format", "text"}, text).raw,
+            "佐(さ)々木(き)さんと人(ひと)々が関(せき)ヶ原(はら)へ。髙橋(はし)さんと𠮷野家(のや)。\n");
+}
+
 TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
   fs::create_directory(directory_ / "broken");
   write("broken/sys.dic", "not a dictionary");
