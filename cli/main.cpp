@@ -135,14 +135,18 @@ int run(const Options& options) {
   }
 
   const std::string inputName = options.input == "-" ? "standard input" : options.input;
-  const std::string bytes = readInput(options.input);
-  const std::string_view text = withoutByteOrderMark(bytes);
-  auto decoded = orvanta::platform::utf8ToUtf16(text);
-  if (decoded.errorOffset) {
-    // The offset counts the bytes of the file, the byte-order mark included.
-    const std::size_t offset = *decoded.errorOffset + (bytes.size() - text.size());
-    throw InputError{inputName + ": invalid UTF-8 at byte offset " + std::to_string(offset)};
-  }
+  // The bytes are dropped once decoded: a long text is held once, as UTF-16.
+  const auto decoded = [&] {
+    const std::string bytes = readInput(options.input);
+    const std::string_view text = withoutByteOrderMark(bytes);
+    auto result = orvanta::platform::utf8ToUtf16(text);
+    if (result.errorOffset) {
+      // The offset counts the bytes of the file, the byte-order mark included.
+      const std::size_t offset = *result.errorOffset + (bytes.size() - text.size());
+      throw InputError{inputName + ": invalid UTF-8 at byte offset " + std::to_string(offset)};
+    }
+    return result;
+  }();
   if (decoded.text.empty()) {
     if (!options.quiet)
       std::cerr << kProgram << ": " << inputName << ": the text is empty; nothing written\n";
