@@ -51,10 +51,14 @@ std::string jsonString(std::u16string_view text) {
 
 JsonWriter::JsonWriter(ByteSink sink) : sink_(std::move(sink)) {}
 
+// The runs are written as they come and the text after them, so that a paragraph as long as a
+// book holds only its text, not its runs as well.
 void JsonWriter::beginParagraph() {
   length_ = 0;
   text_.clear();
-  runs_.clear();
+  firstRun_ = true;
+  sink_("{\"paragraph\":" + std::to_string(paragraph_) + ",\"start\":" + std::to_string(paragraphStart_) +
+        ",\"runs\":[");
 }
 
 void JsonWriter::text(std::u16string_view text) {
@@ -64,20 +68,19 @@ void JsonWriter::text(std::u16string_view text) {
 
 void JsonWriter::ruby(std::u16string_view kanji, std::u16string_view reading) {
   const std::uint64_t length = codePointsIn(kanji);
-  if (!runs_.empty()) runs_ += ',';
-  runs_ += "{\"start\":" + std::to_string(length_) + ",\"length\":" + std::to_string(length) +
-           ",\"base\":" + jsonString(kanji) + ",\"reading\":" + jsonString(reading) + "}";
+  sink_(std::string(firstRun_ ? "" : ",") + "{\"start\":" + std::to_string(length_) +
+        ",\"length\":" + std::to_string(length) + ",\"base\":" + jsonString(kanji) +
+        ",\"reading\":" + jsonString(reading) + "}");
+  firstRun_ = false;
   text_.append(kanji);
   length_ += length;
 }
 
 void JsonWriter::endParagraph() {
-  sink_("{\"paragraph\":" + std::to_string(paragraph_) + ",\"start\":" + std::to_string(paragraphStart_) +
-        ",\"text\":" + jsonString(text_) + ",\"runs\":[" + runs_ + "]}\n");
+  sink_("],\"text\":" + jsonString(text_) + "}\n");
   ++paragraph_;
   paragraphStart_ += length_;
   text_.clear();
-  runs_.clear();
 }
 
 }  // namespace orvanta::engine

@@ -1,6 +1,6 @@
 // The scan result for programs, as JSON Lines in UTF-8: one object per paragraph (line of the text),
-//   {"paragraph":0,"start":0,"text":"漢字を読む","runs":[{"start":0,"length":2,"base":"漢字",
-//    "reading":"かんじ"},{"start":3,"length":1,"base":"読","reading":"よ"}]}
+//   {"paragraph":0,"start":0,"runs":[{"start":0,"length":2,"base":"漢字","reading":"かんじ"},
+//    {"start":3,"length":1,"base":"読","reading":"よ"}],"text":"漢字を読む"}
 // Offsets and lengths count Unicode code points: "start" of a paragraph in the whole text (line
 // ends included, a byte-order mark not), "start" of a run in its paragraph's text. A run without a
 // reading has "reading":"".
@@ -30,7 +30,7 @@ class JsonWriter final : public ParagraphWriter {
   std::uint64_t paragraphStart_ = 0;  // code points before the paragraph
   std::uint64_t length_ = 0;          // code points of the paragraph so far
   std::u16string text_;
-  std::string runs_;
+  bool firstRun_ = true;
 };
 
 // `text` as a JSON string, quotes included.

@@ -64,14 +64,15 @@ TEST(FormatWriterTest, EachFormatWritesTheFixture) {
        "※［＃終わり二重山括弧、1-1-53］［※［＃井げた、1-1-84］\r\n\n佐《さ》々｜木《き》と空"},
       {OutputFormat::Text, "漢字(かんじ)を読(よ)む<b>&\"𠮷\"｜《》［＃\r\n\n佐(さ)々木(き)と空"},
       {OutputFormat::Json,
-       "{\"paragraph\":0,\"start\":0,\"text\":\"漢字を読む<b>&\\\"𠮷\\\"｜《》［＃\",\"runs\":["
+       "{\"paragraph\":0,\"start\":0,\"runs\":["
        "{\"start\":0,\"length\":2,\"base\":\"漢字\",\"reading\":\"かんじ\"},"
-       "{\"start\":3,\"length\":1,\"base\":\"読\",\"reading\":\"よ\"}]}\n"
-       "{\"paragraph\":1,\"start\":19,\"text\":\"\",\"runs\":[]}\n"
-       "{\"paragraph\":2,\"start\":20,\"text\":\"佐々木と空\",\"runs\":["
+       "{\"start\":3,\"length\":1,\"base\":\"読\",\"reading\":\"よ\"}],"
+       "\"text\":\"漢字を読む<b>&\\\"𠮷\\\"｜《》［＃\"}\n"
+       "{\"paragraph\":1,\"start\":19,\"runs\":[],\"text\":\"\"}\n"
+       "{\"paragraph\":2,\"start\":20,\"runs\":["
        "{\"start\":0,\"length\":1,\"base\":\"佐\",\"reading\":\"さ\"},"
        "{\"start\":2,\"length\":1,\"base\":\"木\",\"reading\":\"き\"},"
-       "{\"start\":4,\"length\":1,\"base\":\"空\",\"reading\":\"\"}]}\n"},
+       "{\"start\":4,\"length\":1,\"base\":\"空\",\"reading\":\"\"}],\"text\":\"佐々木と空\"}\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(render(c.format), c.expected) << kOutputFormatNames[static_cast<int>(c.format)];
@@ -113,9 +114,9 @@ TEST(FormatWriterTest, ParagraphsEndAtLfCrLfAndCrEvenAcrossCalls) {
   writer->plain(u"\nb\rc\n");
   writer->finish();
   EXPECT_EQ(out,
-            "{\"paragraph\":0,\"start\":0,\"text\":\"a\",\"runs\":[]}\n"
-            "{\"paragraph\":1,\"start\":3,\"text\":\"b\",\"runs\":[]}\n"
-            "{\"paragraph\":2,\"start\":5,\"text\":\"c\",\"runs\":[]}\n");
+            "{\"paragraph\":0,\"start\":0,\"runs\":[],\"text\":\"a\"}\n"
+            "{\"paragraph\":1,\"start\":3,\"runs\":[],\"text\":\"b\"}\n"
+            "{\"paragraph\":2,\"start\":5,\"runs\":[],\"text\":\"c\"}\n");
 }
 
 TEST(FormatWriterTest, ALongTextIsWrittenInPartsThatMakeTheSameBytes) {
