@@ -38,7 +38,7 @@ const char* const kUsage =
     "                              orvanta-ruby --extended-kanji -o - names.txt\n"
     "  -q, --quiet           no progress bar and no notices, errors only. The bar (percentage\n"
     "                        and throughput) shows on standard error for long texts when it\n"
-    "                        is a terminal.\n"
+    "                        is a terminal.       orvanta-ruby -q in.txt\n"
     "  --                    ends the options: orvanta-ruby -- -draft.txt\n"
     "\n"
     "Readings come from the reverse conversion of the MeCab input method (IPAdic), one\n"
