@@ -22,6 +22,10 @@ class BridgeMessageBox {
   virtual ~BridgeMessageBox() = default;
   // Modal, one OK button, no icon; returns when the user has closed it.
   virtual void show(std::u16string_view message) = 0;
+  // A failure that ended a command: the box shows `message`, the Japanese sentences for the user;
+  // `detail` (UTF-8, the technical account for whoever looks into it) stays out of the message and
+  // is kept where a person who wants it can find it.
+  virtual void showFailure(std::u16string_view message, std::string_view detail) = 0;
 };
 
 // A failure of the automation (no application, a refused call, a lost or silent peer, a value of

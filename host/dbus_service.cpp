@@ -437,6 +437,7 @@ struct DbusService::Impl {
   sd_bus_slot* automationSlot = nullptr;
   sd_bus_slot* controlSlot = nullptr;
   std::function<void()> listener;
+  LayoutProvider layoutProvider;
 
   explicit Impl(LayoutHost& layoutHost) : host(layoutHost) {}
   ~Impl() {
@@ -567,6 +568,22 @@ struct DbusService::Impl {
     });
   }
 
+  static int layout(sd_bus_message* m, void* userdata, sd_bus_error*) {
+    const LayoutProvider& provider = of(userdata).layoutProvider;
+    return control(m, userdata, [m, &provider](LayoutHost& host) {
+      constexpr std::int32_t kWidestLayout = 100000;
+      std::int32_t width = 0;
+      if (sd_bus_message_read(m, "i", &width) < 0) throw Refusal{kErrorBadRequest, "expected (i)"};
+      if (width < 1 || width > kWidestLayout) {
+        throw Refusal{kErrorBadRequest, "Layout(" + std::to_string(width) + "): the width must be 1 to " +
+                                            std::to_string(kWidestLayout) + " pixels"};
+      }
+      if (!provider)
+        throw Refusal{kErrorRequestFailed, "this orvanta-host was built without its window's layout"};
+      return sd_bus_reply_method_return(m, "s", provider(host.activeDocument(), width).c_str());
+    });
+  }
+
   static const sd_bus_vtable* automationVtable() {
     static const sd_bus_vtable vtable[] = {
         SD_BUS_VTABLE_START(0),
@@ -589,6 +606,7 @@ struct DbusService::Impl {
         SD_BUS_METHOD("ClearSelection", "", "", clearSelection, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_METHOD("Document", "", "s", document, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_METHOD("ExportHtml", "", "s", exportHtmlOf, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("Layout", "i", "s", layout, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_VTABLE_END,
     };
     return vtable;
@@ -661,5 +679,7 @@ bool DbusService::process() {
 void DbusService::setRequestListener(std::function<void()> listener) {
   impl_->listener = std::move(listener);
 }
+
+void DbusService::setLayoutProvider(LayoutProvider provider) { impl_->layoutProvider = std::move(provider); }
 
 }  // namespace orvanta::host

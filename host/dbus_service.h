@@ -51,6 +51,10 @@ class DbusService {
   bool process();
   // Called after each request has been answered (a window redraws then).
   void setRequestListener(std::function<void()> listener);
+  // What answers Layout(width): the active document laid out `width` pixels wide, as JSON. A host
+  // without one (built without its window) refuses Layout as Failed.
+  using LayoutProvider = std::function<std::string(const Document& document, int width)>;
+  void setLayoutProvider(LayoutProvider provider);
 
  private:
   struct Impl;

@@ -49,24 +49,48 @@ std::u16string paragraphsOf(std::u16string_view text) {
 
 }  // namespace
 
-int LayoutHost::addDocument(Document document) {
-  documents_.push_back({nextId_++, std::move(document)});
+int LayoutHost::addDocument(Document document, std::u16string name) {
+  documents_.push_back({nextId_++, std::move(document), std::move(name)});
   active_ = documents_.size() - 1;
   selection_ = NoSelection{};
   return static_cast<int>(documents_.size());
 }
 
-int LayoutHost::openText(std::u16string text) { return addDocument(Document(paragraphsOf(text))); }
+int LayoutHost::openText(std::u16string text) {
+  // Named as a layout application names a new document: 名称未設定-1, 名称未設定-2, ...
+  return addDocument(Document(paragraphsOf(text)),
+                     u"名称未設定-" + platform::utf8ToUtf16(std::to_string(nextId_)).text);
+}
 
 int LayoutHost::openFile(const std::string& path) {
   const std::string bytes = readFile(path);
-  if (looksLikeTaggedText(bytes)) return addDocument(Document(importTaggedText(bytes, path)));
+  std::u16string name = platform::utf8ToUtf16(std::filesystem::path(path).filename().string()).text;
+  if (looksLikeTaggedText(bytes))
+    return addDocument(Document(importTaggedText(bytes, path)), std::move(name));
   platform::Utf8DecodeResult decoded = platform::utf8ToUtf16(bytes);
   if (decoded.errorOffset) {
     failed("ファイル「" + path + "」は UTF-8 のテキストではありません。",
            path + ": byte offset " + std::to_string(*decoded.errorOffset) + ": invalid UTF-8");
   }
-  return addDocument(Document(paragraphsOf(decoded.text)));
+  return addDocument(Document(paragraphsOf(decoded.text)), std::move(name));
+}
+
+const std::u16string& LayoutHost::documentName(std::size_t index) const {
+  if (index >= documents_.size()) {
+    badRequest("その番号のドキュメントはありません。",
+               "document " + std::to_string(index + 1) + " is not open");
+  }
+  return documents_[index].name;
+}
+
+void LayoutHost::activateDocument(std::size_t index) {
+  if (index >= documents_.size()) {
+    badRequest("その番号のドキュメントはありません。",
+               "document " + std::to_string(index + 1) + " is not open");
+  }
+  if (index == active_) return;
+  active_ = index;
+  selection_ = NoSelection{};
 }
 
 void LayoutHost::closeAll() {

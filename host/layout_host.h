@@ -66,6 +66,13 @@ class LayoutHost {
   void clearSelection();
 
   std::size_t documentCount() const { return documents_.size(); }
+  // The name of document `index` (0-based): the file's name, or 名称未設定-N for a text opened
+  // over the bus. Throws HostError (BadRequest) outside 0..documentCount()-1.
+  const std::u16string& documentName(std::size_t index) const;
+  std::size_t activeIndex() const { return active_; }
+  // Makes document `index` (0-based) the active one; the selection, which was in the other
+  // document, becomes empty. Throws HostError (BadRequest) outside 0..documentCount()-1.
+  void activateDocument(std::size_t index);
   // The active document; throws HostError (BadRequest) when no document is open.
   const Document& activeDocument() const;
   const Selection& selection() const { return selection_; }
@@ -90,8 +97,9 @@ class LayoutHost {
   struct OpenDocument {
     std::uint64_t id;
     Document document;
+    std::u16string name;
   };
-  int addDocument(Document document);
+  int addDocument(Document document, std::u16string name);
   OpenDocument& documentOf(const TextRange& range);
   const OpenDocument& documentOf(const TextRange& range) const;
 

@@ -17,9 +17,12 @@
 
 #ifdef ORVANTA_HOST_WINDOW
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
+#include <memory>
 
 #include "host/window/dbus_pump.h"
+#include "host/window/document_layout.h"
 #include "host/window/host_window.h"
 #endif
 
@@ -61,8 +64,25 @@ int runHeadless(const std::string& address) {
   if (signalFd < 0) return 1;
   orvanta::host::LayoutHost host;
   int status = 0;
+#ifdef ORVANTA_HOST_WINDOW
+  // Layout measures with the window's fonts on Qt's offscreen platform, started at the first
+  // request so that a host that is never asked starts as fast as before.
+  int qtArgc = 1;
+  char qtName[] = "orvanta-host";
+  char* qtArgv[] = {qtName, nullptr};
+  std::unique_ptr<QGuiApplication> offscreen;
+#endif
   try {
     orvanta::host::DbusService service(host, address);
+#ifdef ORVANTA_HOST_WINDOW
+    service.setLayoutProvider([&](const orvanta::host::Document& document, int width) {
+      if (!offscreen) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        offscreen = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+      }
+      return orvanta::host::layoutJson(document, width);
+    });
+#endif
     while (true) {
       pollfd fds[2] = {{service.fd(), service.pollEvents(), 0}, {signalFd, POLLIN, 0}};
       if (poll(fds, 2, service.pollTimeoutMs()) < 0 && errno != EINTR) {
@@ -92,10 +112,17 @@ int runWindow(int argc, char** argv, const std::string& address, const std::stri
   if (signalFd < 0) return 1;
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("orvanta-host"));
+  if (!orvanta::host::installJapaneseQtTranslations(application)) {
+    std::fprintf(stderr,
+                 "orvanta-host: Qt's Japanese translations (qtbase_ja.qm) are not in %s; Qt's dialogs stay "
+                 "in English\n",
+                 qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+  }
   orvanta::host::LayoutHost host;
   int status = 0;
   try {
     orvanta::host::DbusService service(host, address);
+    service.setLayoutProvider(orvanta::host::layoutJson);
     if (!file.empty()) host.openFile(file);
     orvanta::host::HostWindow window(host);
     orvanta::host::DbusPump pump(service);

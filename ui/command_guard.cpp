@@ -10,13 +10,15 @@
 namespace orvanta::ui {
 namespace {
 
-std::u16string joined(std::u16string_view whatFailed, const std::string& userMessage,
-                      const std::string& detail) {
+constexpr char kUnexpected[] =
+    "予期しないエラーが起きました。もう一度実行し、繰り返し起きるときはプログラムを起動し直してください。";
+
+// What failed, then what to do; the technical detail is not part of the sentences.
+std::u16string sentences(std::u16string_view whatFailed, const std::string& userMessage) {
   std::u16string message(whatFailed);
-  for (const std::string* part : {&userMessage, &detail}) {
-    if (part->empty()) continue;
+  if (!userMessage.empty()) {
     message += u"\n\n";
-    message += platform::utf8ToUtf16(*part).text;
+    message += platform::utf8ToUtf16(userMessage).text;
   }
   return message;
 }
@@ -28,12 +30,9 @@ void runCommand(bridge::BridgeMessageBox& messages, std::u16string_view whatFail
   try {
     command();
   } catch (const orvanta::Error& error) {
-    messages.show(joined(whatFailed, error.userMessage(), error.detail()));
+    messages.showFailure(sentences(whatFailed, error.userMessage()), error.detail());
   } catch (const std::exception& error) {
-    messages.show(joined(whatFailed,
-                         "予期しないエラーが起きました。もう一度実行し、繰り返し起きるときはプログラムを起動"
-                         "し直してください。",
-                         error.what()));
+    messages.showFailure(sentences(whatFailed, kUnexpected), error.what());
   }
 }
 

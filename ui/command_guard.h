@@ -10,7 +10,8 @@
 namespace orvanta::ui {
 
 // Runs `command`. When it throws, shows `whatFailed` (a Japanese sentence naming the command that
-// did not finish), the error's own sentence on what to do, and its technical detail.
+// did not finish) and the error's own sentence on what to do; the error's technical detail goes
+// with them to the message box as its detail, not into the sentences.
 void runCommand(bridge::BridgeMessageBox& messages, std::u16string_view whatFailed,
                 const std::function<void()>& command);
 

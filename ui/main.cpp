@@ -1,48 +1,10 @@
 // orvanta: the tool's windows. The main window comes first and carries the program's life; the
 // manual ruby window opens beside it; closing the main window ends the program.
 #include <QApplication>
-#include <memory>
 
-#include "bridge/bridge.h"
-#include "engine/exchange_file.h"
-#include "platform/automation/dbus_automation.h"
-#include "platform/browser/browser_api.h"
-#include "platform/ime/mecab_input_method.h"
-#include "ui/command_guard.h"
-#include "ui/layout_bridge.h"
-#include "ui/qt/fonts.h"
-#include "ui/qt/form1_window.h"
-#include "ui/qt/message_box.h"
-#include "ui/reading_lookup.h"
-#include "ui/services.h"
-#include "ui/test_control.h"
+#include "ui/tool.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("orvanta"));
-  QApplication::setFont(orvanta::ui::windowDefaultFont());
-
-  using namespace orvanta;
-  ui::QtBridgeMessageBox messages;
-  const std::unique_ptr<platform::AutomationApi> automation = platform::createDbusAutomation();
-  bridge::Bridge bridge(*automation, messages);
-  ui::BridgeLayout layout(bridge);
-  const std::unique_ptr<platform::BrowserApi> browser = platform::createDesktopBrowser();
-
-  // The input method reaches the main window through its handle, which exists once the window
-  // does. The engine loads once the windows are up; when it cannot, the user is told at once, the
-  // windows stay usable, and every command that needs a reading tries again and says so.
-  ui::Form1Window* mainWindow = nullptr;
-  ui::InputMethodReadingLookup readings(
-      [] { return platform::createMecabInputMethod(); },
-      [&mainWindow] { return static_cast<platform::WindowHandle>(mainWindow->winId()); });
-
-  ui::Form1Window form1(ui::Services{layout, readings, messages, *browser, &engine::saveText});
-  mainWindow = &form1;
-  QObject::connect(&form1, &ui::Form1Window::closed, &application, &QApplication::quit, Qt::QueuedConnection);
-  form1.logic().Form_Load();
-  ui::runCommand(messages, u"読みを調べる辞書を読み込めませんでした。自動ルビ振りと漢字取得は使えません。",
-                 [&readings] { readings.kanjiToKana(); });
-  const std::unique_ptr<ui::TestControl> testControl = ui::startTestControlFromEnvironment();
-  return QApplication::exec();
+  return orvanta::ui::runTool();
 }

@@ -39,6 +39,10 @@ class SilentMessageBox final : public bridge::BridgeMessageBox {
     std::cerr << "message: " << platform::utf16ToUtf8(message) << "\n";
     std::exit(1);
   }
+  void showFailure(std::u16string_view message, std::string_view detail) override {
+    std::cerr << "message: " << platform::utf16ToUtf8(message) << " [" << detail << "]\n";
+    std::exit(1);
+  }
 };
 
 double millisecondsSince(Clock::time_point start) {

@@ -1,6 +1,8 @@
 // Painting and mouse selection of the host's document window.
 #include "host/window/document_view.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,24 +18,12 @@ bool sameContent(const StyledText& a, const StyledText& b) { return a.text == b.
 
 }  // namespace
 
-QFont DocumentView::baseFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
-  font.setPixelSize(22);
-  return font;
-}
-
-QFont DocumentView::rubyFont() {
-  QFont font = baseFont();
-  font.setPixelSize(11);
-  return font;
-}
-
 DocumentView::DocumentView(LayoutHost& host, QWidget* parent)
     : QWidget(parent), host_(host), baseFont_(baseFont()), rubyFont_(rubyFont()) {
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Base);
   setCursor(Qt::IBeamCursor);
+  setFocusPolicy(Qt::StrongFocus);
   refresh();
 }
 
@@ -46,10 +36,14 @@ void DocumentView::refresh() {
     const StyledText& content = host_.activeDocument().content();
     if (!laidOut_ || laidOutWidth_ != width() || !sameContent(*laidOut_, content)) relayout();
   }
-  // A selection set from outside starts the next shift-click from its beginning.
+  // A selection set from outside starts the next shift-click or Shift+arrow from its beginning.
   if (!dragging_) {
     if (const auto* range = std::get_if<TextRange>(&host_.selection())) {
-      if (anchor_ != range->start && anchor_ != range->start + range->length) anchor_ = range->start;
+      const std::size_t end = range->start + range->length;
+      if (std::min(anchor_, caret_) != range->start || std::max(anchor_, caret_) != end) {
+        anchor_ = range->start;
+        caret_ = end;
+      }
     }
   }
   update();
@@ -121,6 +115,7 @@ void DocumentView::mousePressEvent(QMouseEvent* event) {
       (event->modifiers() & Qt::ShiftModifier) && std::holds_alternative<TextRange>(host_.selection());
   if (!extend) anchor_ = index;
   dragging_ = true;
+  verticalX_.reset();
   selectFromAnchorTo(index);
 }
 
@@ -135,7 +130,94 @@ void DocumentView::mouseReleaseEvent(QMouseEvent* event) {
   dragging_ = false;
 }
 
+std::optional<std::size_t> DocumentView::keyTarget(QKeyEvent* event, std::size_t from) {
+  const std::u16string& text = host_.activeDocument().text();
+  auto previous = [&](std::size_t i) {
+    if (i == 0) return i;
+    --i;
+    // A surrogate pair is one character.
+    if (i > 0 && text[i] >= 0xDC00 && text[i] <= 0xDFFF && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF)
+      --i;
+    return i;
+  };
+  auto next = [&](std::size_t i) {
+    if (i >= text.size()) return text.size();
+    const bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    return i + (pair ? 2 : 1);
+  };
+  auto vertical = [&](int lines) {
+    if (!verticalX_) verticalX_ = layout_->caretRect(from).left();
+    return layout_->caretIndexOnOtherLine(from, lines, *verticalX_);
+  };
+  const int page = std::max(1, static_cast<int>(visibleRegion().boundingRect().height() /
+                                                std::max<qreal>(1, layout_->lines().front().box.height())));
+  using Key = QKeySequence::StandardKey;
+  const std::pair<Key, Key> pairs[] = {{Key::MoveToPreviousChar, Key::SelectPreviousChar},
+                                       {Key::MoveToNextChar, Key::SelectNextChar},
+                                       {Key::MoveToPreviousLine, Key::SelectPreviousLine},
+                                       {Key::MoveToNextLine, Key::SelectNextLine},
+                                       {Key::MoveToPreviousPage, Key::SelectPreviousPage},
+                                       {Key::MoveToNextPage, Key::SelectNextPage},
+                                       {Key::MoveToStartOfLine, Key::SelectStartOfLine},
+                                       {Key::MoveToEndOfLine, Key::SelectEndOfLine},
+                                       {Key::MoveToStartOfDocument, Key::SelectStartOfDocument},
+                                       {Key::MoveToEndOfDocument, Key::SelectEndOfDocument}};
+  for (const auto& [move, select] : pairs) {
+    if (!event->matches(move) && !event->matches(select)) continue;
+    if (move != Key::MoveToPreviousLine && move != Key::MoveToNextLine && move != Key::MoveToPreviousPage &&
+        move != Key::MoveToNextPage) {
+      verticalX_.reset();
+    }
+    switch (move) {
+      case Key::MoveToPreviousChar:
+        return previous(from);
+      case Key::MoveToNextChar:
+        return next(from);
+      case Key::MoveToPreviousLine:
+        return vertical(-1);
+      case Key::MoveToNextLine:
+        return vertical(1);
+      case Key::MoveToPreviousPage:
+        return vertical(-page);
+      case Key::MoveToNextPage:
+        return vertical(page);
+      case Key::MoveToStartOfLine:
+        return layout_->lineStart(from);
+      case Key::MoveToEndOfLine:
+        return layout_->lineEnd(from);
+      case Key::MoveToStartOfDocument:
+        return std::size_t{0};
+      default:
+        return text.size();
+    }
+  }
+  return std::nullopt;
+}
+
+void DocumentView::selectAll() {
+  if (!layout_) return;
+  anchor_ = 0;
+  verticalX_.reset();
+  selectFromAnchorTo(host_.activeDocument().size());
+}
+
+void DocumentView::keyPressEvent(QKeyEvent* event) {
+  if (!layout_ || dragging_) return QWidget::keyPressEvent(event);
+  if (event->matches(QKeySequence::SelectAll)) return selectAll();
+  // The caret moves from the selection's moving end; a selection that is not text (a frame)
+  // starts from the beginning.
+  const TextRange* range = std::get_if<TextRange>(&host_.selection());
+  const std::size_t from = range != nullptr ? caret_ : 0;
+  const std::optional<std::size_t> target = keyTarget(event, from);
+  if (!target) return QWidget::keyPressEvent(event);
+  if (!(event->modifiers() & Qt::ShiftModifier) || range == nullptr) anchor_ = *target;
+  selectFromAnchorTo(*target);
+}
+
 void DocumentView::selectFromAnchorTo(std::size_t index) {
+  caret_ = index;
+  if (layout_) emit caretMoved(layout_->caretRect(index).toAlignedRect());
   const std::size_t start = std::min(anchor_, index);
   const std::size_t length = std::max(anchor_, index) - start;
   const TextRange* current = std::get_if<TextRange>(&host_.selection());

@@ -4,10 +4,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTranslator>
 #include <fstream>
 #include <variant>
 
@@ -23,9 +26,23 @@ QString toQString(std::u16string_view text) {
 
 }  // namespace
 
+bool installJapaneseQtTranslations(QCoreApplication& application) {
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  auto* translator = new QTranslator(&application);
+  if (!translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
+}
+
 HostWindow::HostWindow(LayoutHost& host, QWidget* parent)
-    : QMainWindow(parent), host_(host), view_(new DocumentView(host)), status_(new QLabel) {
-  setWindowTitle(QStringLiteral("orvanta-host — InDesign.Application"));
+    : QMainWindow(parent),
+      host_(host),
+      view_(new DocumentView(host)),
+      status_(new QLabel),
+      documents_(nullptr) {
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -40,12 +57,53 @@ HostWindow::HostWindow(LayoutHost& host, QWidget* parent)
   file->addSeparator();
   file->addAction(QStringLiteral("終了(&X)"), QKeySequence::Quit, this, &QWidget::close);
   QMenu* select = menuBar()->addMenu(QStringLiteral("選択(&S)"));
+  select->addAction(QStringLiteral("すべてを選択(&A)"), QKeySequence::SelectAll, view_,
+                    &DocumentView::selectAll);
   select->addAction(QStringLiteral("テキストフレームを選択(&T)"), this, &HostWindow::selectTextFrame);
   select->addAction(QStringLiteral("選択を解除(&N)"), this, &HostWindow::clearSelection);
+  documents_ = menuBar()->addMenu(QStringLiteral("文書(&D)"));
+  // Filled when opened, so that it always lists the documents open at that moment.
+  connect(documents_, &QMenu::aboutToShow, this, &HostWindow::fillDocumentsMenu);
 
   connect(view_, &DocumentView::selectionChanged, this, &HostWindow::updateStatus);
+  connect(view_, &DocumentView::caretMoved, this, [scroll](QRect caret) {
+    scroll->ensureVisible(caret.center().x(), caret.center().y(), 0, caret.height());
+  });
   resize(720, 480);
+  view_->setFocus();
   updateStatus();
+}
+
+QString HostWindow::documentTitle(std::size_t index) const {
+  // The first nine are reached from the open menu by their number.
+  return QStringLiteral("%1%2. %3")
+      .arg(index < 9 ? QStringLiteral("&") : QString())
+      .arg(index + 1)
+      .arg(toQString(host_.documentName(index)).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+void HostWindow::fillDocumentsMenu() {
+  documents_->clear();
+  if (host_.documentCount() == 0) {
+    documents_->addAction(QStringLiteral("開いている文書はありません"))->setEnabled(false);
+    return;
+  }
+  for (std::size_t index = 0; index < host_.documentCount(); ++index) {
+    QAction* action =
+        documents_->addAction(documentTitle(index), this, [this, index] { activateDocument(index); });
+    action->setCheckable(true);
+    action->setChecked(index == host_.activeIndex());
+  }
+}
+
+void HostWindow::activateDocument(std::size_t index) {
+  try {
+    host_.activateDocument(index);
+  } catch (const Error& error) {
+    showFailure(QStringLiteral("文書を切り替えられませんでした。"), error);
+    return;
+  }
+  modelChanged();
 }
 
 void HostWindow::modelChanged() {
@@ -131,6 +189,11 @@ void HostWindow::updateStatus() {
     text = QStringLiteral("選択なし");
   }
   status_->setText(QStringLiteral("文書 %1 件 · %2").arg(host_.documentCount()).arg(text));
+  // The title names the active document, as a layout application's window does.
+  const QString application = QStringLiteral("orvanta-host — InDesign.Application");
+  setWindowTitle(host_.documentCount() == 0 ? application
+                                            : toQString(host_.documentName(host_.activeIndex())) +
+                                                  QStringLiteral(" — ") + application);
 }
 
 }  // namespace orvanta::host

@@ -1,15 +1,24 @@
-// The window of orvanta-host: the active document with its ruby, and a menu to open a file,
-// select the text frame as an object, save the document as HTML, and quit.
+// The window of orvanta-host: the active document with its ruby, its name in the title, and a
+// menu to open a file, switch between the open documents, select the text frame as an object,
+// save the document as HTML, and quit.
 #pragma once
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <string>
 
 #include "host/layout_host.h"
 #include "host/window/document_view.h"
 
 namespace orvanta::host {
+
+// Makes Qt's own texts (file dialogs, standard buttons) Japanese, whatever the desktop's language:
+// Qt's translations (qtbase_ja.qm from its translations folder) and a Japanese default locale.
+// False when the translations are not installed; the window then still works, with Qt's texts
+// in English.
+bool installJapaneseQtTranslations(QCoreApplication& application);
 
 class HostWindow : public QMainWindow {
   Q_OBJECT
@@ -33,10 +42,15 @@ class HostWindow : public QMainWindow {
   void clearSelection();
   void showFailure(const QString& what, const Error& error);
   void updateStatus();
+  // "N. name" of document `index` (0-based), as the documents menu lists it, N its mnemonic.
+  QString documentTitle(std::size_t index) const;
+  void fillDocumentsMenu();
+  void activateDocument(std::size_t index);
 
   LayoutHost& host_;
   DocumentView* view_;
   QLabel* status_;
+  QMenu* documents_;
 };
 
 }  // namespace orvanta::host

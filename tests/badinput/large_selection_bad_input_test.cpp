@@ -23,6 +23,7 @@ namespace {
 class RecordingMessageBox final : public bridge::BridgeMessageBox {
  public:
   void show(std::u16string_view message) override { messages.emplace_back(message); }
+  void showFailure(std::u16string_view message, std::string_view) override { messages.emplace_back(message); }
   std::vector<std::u16string> messages;
 };
 

@@ -20,6 +20,7 @@ using Messages = std::vector<std::u16string>;
 class RecordingMessageBox final : public BridgeMessageBox {
  public:
   void show(std::u16string_view message) override { shown.emplace_back(message); }
+  void showFailure(std::u16string_view message, std::string_view) override { shown.emplace_back(message); }
   Messages shown;
 };
 

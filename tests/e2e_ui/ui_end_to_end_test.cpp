@@ -1,20 +1,16 @@
-// The tool as a user meets it: the real orvanta on its own Xvfb display and the real orvanta-host
-// on a private bus. The test selects text in the host, clicks the tool's controls through the
-// tool's test control socket (ORVANTA_TEST_CONTROL) and reads the host's document.
+// The tool as a user meets it: the tool's windows on their own Xvfb display and the real
+// orvanta-host on a private bus. The test selects text in the host, clicks the tool's controls
+// through orvanta-under-test's control socket (ORVANTA_TEST_CONTROL) and reads the host's document.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/private_bus.h"
+#include "tests/e2e_ui/control_client.h"
 
 namespace orvanta::e2e {
 namespace {
@@ -24,22 +20,6 @@ std::filesystem::path findXvfb() {
     if (access(candidate, X_OK) == 0) return candidate;
   }
   return {};
-}
-
-// Reads one line from `fd`, waiting at most `timeout`; empty when nothing came.
-std::string readLine(int fd, std::chrono::milliseconds timeout) {
-  std::string line;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  char c = 0;
-  while (true) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
-    if (read(fd, &c, 1) != 1) return {};
-    if (c == '\n') return line;
-    line += c;
-  }
 }
 
 // An X server of its own on a free display number, which Xvfb chooses and reports (-displayfd).
@@ -62,42 +42,6 @@ class Xvfb {
  private:
   ChildProcess process_;
   std::string display_;
-};
-
-// The tool's test control socket: one command line out, one answer line back.
-class ToolControl {
- public:
-  ToolControl(const std::filesystem::path& path, ChildProcess& tool) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline && tool.running()) {
-      fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
-      close(fd_);
-      fd_ = -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    throw std::runtime_error("the tool did not open its control socket " + path.string());
-  }
-  ~ToolControl() {
-    if (fd_ >= 0) close(fd_);
-  }
-  ToolControl(const ToolControl&) = delete;
-  ToolControl& operator=(const ToolControl&) = delete;
-
-  // The answer to `command`: "ok [value]" or "error ...", or "(no answer)" when the command did
-  // not come back (a message box left open, for one).
-  std::string send(const std::string& command) {
-    const std::string line = command + "\n";
-    if (write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "(write failed)";
-    const std::string answer = readLine(fd_, std::chrono::seconds(60));
-    return answer.empty() ? "(no answer)" : answer;
-  }
-
- private:
-  int fd_ = -1;
 };
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -128,8 +72,8 @@ TEST(UiEndToEndTest, AutomaticRunAndManualMonoRubyReachTheHostsDocument) {
 
   Xvfb display(xvfb);
   const std::filesystem::path socketPath = bus.directory() / "tool-control";
-  ChildProcess tool({ORVANTA_TOOL_EXECUTABLE}, {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
-                                                "ORVANTA_TEST_CONTROL=" + socketPath.string()});
+  ChildProcess tool({ORVANTA_UNDER_TEST_EXECUTABLE}, {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
+                                                      "ORVANTA_TEST_CONTROL=" + socketPath.string()});
   ToolControl control(socketPath, tool);
   ASSERT_EQ(control.send("ping"), "ok");
 

@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -71,7 +78,7 @@ struct RubyCase {
   std::vector<ExpectedRuby> expected;
 };
 
-TEST(HostWindowTest, RubyIsCentredAboveItsBaseCharacters) {
+TEST(HostWindowTest, RubyStandsAboveItsBaseCharacters) {
   const RubyCase cases[] = {
       {"group ruby over its run",
        u"東京へ行く",
@@ -90,10 +97,6 @@ TEST(HostWindowTest, RubyIsCentredAboveItsBaseCharacters) {
        u"東京へ",
        {{0, 2, kRubyTypeMono, u"とうきょう"}},
        {{0, 2, u"とうきょう"}}},
-      {"ruby wider than its character spreads the base",
-       u"あ日い",
-       {{1, 1, kRubyTypeGroup, u"にちにちにち"}},
-       {{1, 1, u"にちにちにち"}}},
       {"a character outside the basic plane",
        u"𠮷野家",
        {{0, 2, kRubyTypeGroup, u"よし"}},
@@ -114,15 +117,119 @@ TEST(HostWindowTest, RubyIsCentredAboveItsBaseCharacters) {
       EXPECT_EQ(ruby.length, c.expected[k].length);
       EXPECT_EQ(ruby.text.toStdU16String(), c.expected[k].text);
       const auto [left, right] = baseExtent(layout, ruby.start, ruby.length);
-      EXPECT_NEAR(ruby.box.center().x(), (left + right) / 2, 0.5);
-      // The ruby fits over its own characters and does not reach into the neighbours.
-      EXPECT_GE(ruby.box.left(), left - 0.01);
-      EXPECT_LE(ruby.box.right(), right + 0.01);
+      if (ruby.box.width() <= right - left + 0.01) {
+        // A ruby no wider than its base is centred over it.
+        EXPECT_NEAR(ruby.box.center().x(), (left + right) / 2, 0.5);
+        EXPECT_GE(ruby.box.left(), left - 0.01);
+        EXPECT_LE(ruby.box.right(), right + 0.01);
+      } else {
+        // A wider one reaches at most one ruby character over a neighbour.
+        const qreal rubyCharacter =
+            QFontMetricsF(DocumentView::rubyFont()).horizontalAdvance(QStringLiteral("あ"));
+        EXPECT_GE(ruby.box.left(), left - rubyCharacter - 0.01);
+        EXPECT_LE(ruby.box.right(), right + rubyCharacter + 0.01);
+      }
       for (const auto& glyph : layout.glyphs()) {
         if (glyph.index < ruby.start || glyph.index >= ruby.start + ruby.length) continue;
         const QFontMetricsF base(DocumentView::baseFont());
         EXPECT_LE(ruby.box.bottom(), glyph.origin.y() - base.ascent() + 0.01) << "ruby above the character";
         EXPECT_GE(ruby.box.top(), glyph.cell.top()) << "ruby inside its line";
+      }
+    }
+  }
+}
+
+// Ruby wider than its base overhangs neighbouring kana by up to one ruby character on each side,
+// never kanji, another ruby or the line's edge; only the rest widens the base, spread 1:2:1 (half
+// a share before the first character and after the last, a whole share between two).
+TEST(HostWindowTest, RubyOverhangsNeighbouringKanaBeforeItSpreadsTheBase) {
+  const qreal r = QFontMetricsF(DocumentView::rubyFont()).horizontalAdvance(QStringLiteral("あ"));
+  ASSERT_NEAR(QFontMetricsF(DocumentView::baseFont()).horizontalAdvance(QStringLiteral("漢")), 2 * r, 0.01)
+      << "the cases count a base character as two ruby characters";
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::vector<RubySpec> rubies;
+    std::size_t ruby;  // which ruby of the layout is checked
+    // In ruby characters: how far the ruby reaches beyond the base's slot on each side, and the
+    // space added to the base.
+    qreal left, right, extra;
+  };
+  const Case cases[] = {
+      {"between two kana: overhangs both, the base unspread",
+       u"た私に",
+       {{1, 1, kRubyTypeGroup, u"わたし"}},
+       0,
+       0.5,
+       0.5,
+       0},
+      {"at a line's start: overhangs only the kana after it",
+       u"東京から",
+       {{0, 2, kRubyTypeGroup, u"とうきょう"}},
+       0,
+       0,
+       1,
+       0},
+      {"between kanji: the base spreads", u"山私川", {{1, 1, kRubyTypeGroup, u"わたし"}}, 0, 0, 0, 1},
+      {"much wider: one ruby character over each kana, the rest spreads the base",
+       u"あ日い",
+       {{1, 1, kRubyTypeGroup, u"にちにちにち"}},
+       0,
+       1,
+       1,
+       2},
+      {"two base characters spread 1:2:1",
+       u"山東京川",
+       {{1, 2, kRubyTypeGroup, u"とうきょうとうきょう"}},
+       0,
+       0,
+       0,
+       6},
+      {"never over another ruby's base",
+       u"春夏",
+       {{0, 1, kRubyTypeGroup, u"はるはる"}, {1, 1, kRubyTypeMono, u"なつなつ"}},
+       1,
+       0,
+       0,
+       2},
+      {"per-character ruby: over the kana beside its own character",
+       u"東京へ",
+       {{0, 2, kRubyTypeMono, u"とう きょう"}},
+       1,
+       0,
+       1,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Document document = documentWith(c.text, c.rubies);
+    const DocumentLayout layout = layoutOf(document);
+    ASSERT_LT(c.ruby, layout.rubies().size());
+    const DocumentLayout::Ruby& ruby = layout.rubies()[c.ruby];
+    std::vector<const DocumentLayout::Glyph*> base;
+    for (const auto& glyph : layout.glyphs()) {
+      if (glyph.index >= ruby.start && glyph.index < ruby.start + ruby.length) base.push_back(&glyph);
+    }
+    ASSERT_FALSE(base.empty());
+    const qreal inkLeft = base.front()->origin.x();
+    qreal advances = 0;
+    for (const auto* glyph : base) advances += glyph->advance;
+    const qreal extra = base.back()->cell.right() - base.front()->cell.left() - advances;
+    EXPECT_NEAR(base.front()->cell.left() - ruby.box.left(), c.left * r, 0.01);
+    EXPECT_NEAR(ruby.box.right() - base.back()->cell.right(), c.right * r, 0.01);
+    EXPECT_NEAR(extra, c.extra * r, 0.01);
+    const qreal share = extra / static_cast<qreal>(base.size());
+    EXPECT_NEAR(inkLeft - base.front()->cell.left(), share / 2, 0.01);
+    for (std::size_t k = 1; k < base.size(); ++k) {
+      EXPECT_NEAR(base[k]->origin.x() - base[k - 1]->origin.x(), base[k - 1]->advance + share, 0.01);
+    }
+    // The neighbours keep their places: the base's cells meet theirs.
+    for (const auto& glyph : layout.glyphs()) {
+      if (glyph.index + glyph.length == ruby.start) {
+        EXPECT_NEAR(glyph.cell.right(), base.front()->cell.left(), 0.01);
+      }
+      if (glyph.index == ruby.start + ruby.length) {
+        EXPECT_NEAR(glyph.cell.left(), base.back()->cell.right(), 0.01);
       }
     }
   }
@@ -138,7 +245,7 @@ std::vector<std::u16string> lineTexts(const Document& document, const DocumentLa
   return lines;
 }
 
-TEST(HostWindowTest, LinesWrapToTheWidthBreakAtParagraphEndsAndKeepGroupRubyTogether) {
+TEST(HostWindowTest, LinesWrapToTheWidthByTheJapaneseRulesAndKeepGroupRubyTogether) {
   const qreal advance = QFontMetricsF(DocumentView::baseFont()).horizontalAdvance(QStringLiteral("あ"));
   const qreal fourCharacters = 2 * DocumentLayout::kMargin + 4.5 * advance;
   struct Case {
@@ -159,6 +266,17 @@ TEST(HostWindowTest, LinesWrapToTheWidthBreakAtParagraphEndsAndKeepGroupRubyToge
        u"あいう東京",
        {{3, 2, kRubyTypeMono, u"とう きょう"}},
        {u"あいう東", u"京"}},
+      {"、 does not start a line", u"あいうえ、お", {}, {u"あいう", u"え、お"}},
+      {"a closing bracket does not start a line", u"あいうえ」お", {}, {u"あいう", u"え」お"}},
+      {"a small kana does not start a line", u"あいうえっお", {}, {u"あいう", u"えっお"}},
+      {"ー does not start a line", u"あいうえーお", {}, {u"あいう", u"えーお"}},
+      {"an opening bracket does not end a line", u"あいう「えお", {}, {u"あいう", u"「えお"}},
+      {"―― stays whole", u"あいう――え", {}, {u"あいう", u"――え"}},
+      {"…… stays whole and does not start a line", u"あいう……", {}, {u"あい", u"う……"}},
+      {"a run that cannot break and is wider than the line is cut to stay inside",
+       u"――――――",
+       {},
+       {u"――――", u"――"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,6 +389,120 @@ TEST(HostWindowTest, ShiftClickExtendsTheSelectionFromItsAnchor) {
   EXPECT_EQ(selectedRange(host), (TextRange{1, 4, 3}));
 }
 
+std::u16string laidOutText(const DocumentView& view) {
+  std::u16string text;
+  if (!view.layout()) return text;
+  for (const auto& glyph : view.layout()->glyphs()) text += glyph.text.toStdU16String();
+  return text;
+}
+
+struct Key {
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+TEST(HostWindowTest, KeyboardSelectsAndExtendsTheSelectionInTheHost) {
+  // 春0 の1 朝2 、3 駅4 前5 CR6 𠮷7-8 野9 家10 で11; two lines.
+  const std::u16string text = u"春の朝、駅前\r𠮷野家で";
+  constexpr auto shift = Qt::ShiftModifier;
+  constexpr auto controlShift = Qt::ControlModifier | Qt::ShiftModifier;
+  struct Case {
+    const char* name;
+    TextRange before;  // start and length
+    std::vector<Key> keys;
+    TextRange after;
+  };
+  const Case cases[] = {
+      {"Ctrl+A selects the whole document", {1, 2, 0}, {{Qt::Key_A, Qt::ControlModifier}}, {1, 0, 12}},
+      {"Shift+Right twice from an insertion point",
+       {1, 1, 0},
+       {{Qt::Key_Right, shift}, {Qt::Key_Right, shift}},
+       {1, 1, 2}},
+      {"Shift+Left extends backwards", {1, 3, 0}, {{Qt::Key_Left, shift}}, {1, 2, 1}},
+      {"Shift+Right takes a surrogate pair as one character", {1, 7, 0}, {{Qt::Key_Right, shift}}, {1, 7, 2}},
+      {"Shift+End extends to the line's end, before its paragraph end",
+       {1, 1, 0},
+       {{Qt::Key_End, shift}},
+       {1, 1, 5}},
+      {"Shift+Home extends to the line's start", {1, 9, 0}, {{Qt::Key_Home, shift}}, {1, 7, 2}},
+      {"Shift+Down extends to the same place on the next line",
+       {1, 1, 0},
+       {{Qt::Key_Down, shift}},
+       {1, 1, 8}},
+      {"Ctrl+Shift+End extends to the document's end", {1, 2, 0}, {{Qt::Key_End, controlShift}}, {1, 2, 10}},
+      {"Ctrl+Shift+Home turns a range around its start",
+       {1, 2, 3},
+       {{Qt::Key_Home, controlShift}},
+       {1, 0, 2}},
+      {"a selection made over the bus is extended at its end",
+       {1, 2, 2},
+       {{Qt::Key_Right, shift}},
+       {1, 2, 3}},
+      {"an arrow without Shift leaves an insertion point", {1, 2, 3}, {{Qt::Key_Right}}, {1, 6, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutHost host;
+    host.openText(text);
+    DocumentView view(host);
+    view.resize(400, 300);
+    view.show();
+    int changes = 0;
+    QObject::connect(&view, &DocumentView::selectionChanged, [&changes] { ++changes; });
+    host.selectText(static_cast<std::int64_t>(c.before.start), static_cast<std::int64_t>(c.before.length));
+    view.refresh();
+    for (const Key& key : c.keys) {
+      QKeyEvent event(QEvent::KeyPress, key.key, key.modifiers);
+      QApplication::sendEvent(&view, &event);
+    }
+    EXPECT_EQ(selectedRange(host), c.after);
+    EXPECT_GT(changes, 0) << "the window hears of the change, as after a mouse selection";
+  }
+}
+
+TEST(HostWindowTest, TitleNamesTheActiveDocumentAndTheDocumentsMenuSwitchesBetweenThem) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "orvanta-host-window-memo.txt";
+  {
+    std::ofstream out(file);
+    out << "二番目の文書";
+  }
+  LayoutHost host;
+  host.openText(u"一番目の文書");
+  HostWindow window(host);
+  ASSERT_TRUE(window.openFile(QString::fromStdString(file.string())));
+  std::filesystem::remove(file);
+  EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("orvanta-host-window-memo.txt")))
+      << window.windowTitle().toStdString();
+
+  QMenu* documents = nullptr;
+  for (QAction* action : window.menuBar()->actions()) {
+    if (action->text() == QStringLiteral("文書(&D)")) documents = action->menu();
+  }
+  ASSERT_NE(documents, nullptr);
+  emit documents->aboutToShow();
+  const QList<QAction*> entries = documents->actions();
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[0]->text(), QStringLiteral("&1. 名称未設定-1"));
+  EXPECT_EQ(entries[1]->text(), QStringLiteral("&2. orvanta-host-window-memo.txt"));
+  EXPECT_TRUE(entries[1]->isChecked());
+  host.selectText(1, 2);
+  entries[0]->trigger();
+  EXPECT_EQ(host.activeIndex(), 0u);
+  EXPECT_TRUE(std::holds_alternative<NoSelection>(host.selection()))
+      << "the selection was in the other document";
+  EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("名称未設定-1")))
+      << window.windowTitle().toStdString();
+  EXPECT_EQ(laidOutText(window.view()), u"一番目の文書");
+}
+
+TEST(HostWindowTest, QtsOwnDialogsSpeakJapanese) {
+  ASSERT_TRUE(installJapaneseQtTranslations(*QCoreApplication::instance()))
+      << "qtbase_ja.qm from the package qt6-translations-l10n";
+  QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
+  EXPECT_NE(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("File &name:"));
+}
+
 template <typename Done>
 bool processEventsUntil(Done done) {
   QElapsedTimer timer;
@@ -290,13 +522,6 @@ class PaintCounter : public QObject {
     return false;
   }
 };
-
-std::u16string laidOutText(const DocumentView& view) {
-  std::u16string text;
-  if (!view.layout()) return text;
-  for (const auto& glyph : view.layout()->glyphs()) text += glyph.text.toStdU16String();
-  return text;
-}
 
 // The window serves the bus from its own event loop; a client on another thread changes the
 // document, and the window lays it out and paints it again.

@@ -45,6 +45,24 @@ TEST_F(LayoutHostTest, OpeningADocumentMakesItActiveWithNothingSelected) {
   EXPECT_THROW(host_.activeDocument(), HostError);
 }
 
+TEST_F(LayoutHostTest, DocumentsAreNamedAndAnotherOneCanBeMadeActive) {
+  host_.openText(u"一");
+  host_.openFile(writeFile("memo.txt", "二"));
+  EXPECT_EQ(host_.documentName(0), u"名称未設定-1");
+  EXPECT_EQ(host_.documentName(1), u"memo.txt");
+  EXPECT_EQ(host_.activeIndex(), 1u);
+  host_.selectText(0, 1);
+  host_.activateDocument(0);
+  EXPECT_EQ(host_.activeDocument().text(), u"一");
+  EXPECT_EQ(host_.selectionCount(), 0u) << "the selection was in the other document";
+  host_.selectText(0, 1);
+  EXPECT_THROW(host_.activateDocument(2), HostError);
+  EXPECT_THROW(host_.documentName(2), HostError);
+  EXPECT_EQ(selectedRange(), (TextRange{1, 0, 1})) << "a refused switch changes nothing";
+  host_.activateDocument(0);
+  EXPECT_EQ(host_.selectionCount(), 1u) << "the active document again keeps its selection";
+}
+
 TEST_F(LayoutHostTest, SelectionRequestsOutsideTheDocumentAreRefusedAndChangeNothing) {
   host_.openText(u"abc");
   host_.selectText(1, 1);

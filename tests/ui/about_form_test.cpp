@@ -47,8 +47,8 @@ TEST(AboutFormTest, BrowserThatCannotStartIsShownAndTheNextClickTriesAgain) {
   about.Label4_Click();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0],
-            u"ホームページを開けませんでした。\n\nウェブブラウザーを起動できませんでした。\n\nno browser in "
-            u"this test");
+            u"ホームページを開けませんでした。\n\nウェブブラウザーを起動できませんでした。");
+  EXPECT_EQ(messages.details[0], "no browser in this test");
   browser.refuse = false;
   about.Label4_Click();
   EXPECT_EQ(log.back(), "visible 2 true");

@@ -41,9 +41,20 @@ class FakeMessages final : public bridge::BridgeMessageBox {
   explicit FakeMessages(Log& log) : log_(log) {}
   void show(std::u16string_view message) override {
     shown.emplace_back(message);
+    details.emplace_back();
     log_.push_back("message");
   }
+  void showFailure(std::u16string_view message, std::string_view detail) override {
+    shown.emplace_back(message);
+    details.emplace_back(detail);
+    log_.push_back("message");
+  }
+  void clear() {
+    shown.clear();
+    details.clear();
+  }
   std::vector<std::u16string> shown;
+  std::vector<std::string> details;  // one per message; empty for a message without detail
 
  private:
   Log& log_;

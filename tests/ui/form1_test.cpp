@@ -120,8 +120,8 @@ TEST_F(Form1Test, ProgressFollowsEachCharacterThenGoesBackToZeroBeforeSaving) {
   }
 }
 
-// A failure ends the command at the failing step and is shown with what failed, what to do and
-// the detail; the next command runs as usual.
+// A failure ends the command at the failing step and is shown with what failed and what to do, the
+// technical detail apart from the sentences; the next command runs as usual.
 TEST_F(Form1Test, FailureIsShownAndLaterStepsDoNotRun) {
   struct Case {
     const char* step;
@@ -132,7 +132,7 @@ TEST_F(Form1Test, FailureIsShownAndLaterStepsDoNotRun) {
         Case{"saveText", "saveText"}, Case{"ID_setTagedText", "ID_setTagedText"}}) {
     SCOPED_TRACE(c.step);
     log.clear();
-    messages.shown.clear();
+    messages.clear();
     layout.selection = u"漢字";
     layout.failure.reset();
     readings.failure.reset();
@@ -143,8 +143,8 @@ TEST_F(Form1Test, FailureIsShownAndLaterStepsDoNotRun) {
 
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0],
-              u"自動ルビ振りを最後まで実行できませんでした。\n\n交換ファイルを書き込めませんでした。\n\ncanno"
-              u"t write: disk full");
+              u"自動ルビ振りを最後まで実行できませんでした。\n\n交換ファイルを書き込めませんでした。");
+    EXPECT_EQ(messages.details[0], "cannot write: disk full");
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2].rfind(c.lastLogged, 0), 0u);
     EXPECT_EQ(log.back(), "message");
@@ -163,8 +163,11 @@ TEST_F(Form1Test, UnexpectedExceptionIsShownWithAGeneralSentence) {
   layout.selection = u"字";
   failing.Command1_Click();
   ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_NE(messages.shown[0].find(u"予期しないエラー"), std::u16string::npos);
-  EXPECT_NE(messages.shown[0].find(u"bad_alloc-like"), std::u16string::npos);
+  EXPECT_EQ(messages.shown[0],
+            u"自動ルビ振りを最後まで実行できませんでした。\n\n予期しないエラーが起きました。もう一度実行し、"
+            u"繰り返し"
+            u"起きるときはプログラムを起動し直してください。");
+  EXPECT_EQ(messages.details[0], "bad_alloc-like");
 }
 
 TEST_F(Form1Test, AboutIsMadeOnlyWhenNoneIsOpen) {

@@ -62,7 +62,7 @@ TEST_F(Form2Test, FetchFillsTheControlsAsTheLookupAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fillFromEarlierFetch();
-    messages.shown.clear();
+    messages.clear();
     layout.selection = c.selection;
     readings.lists.clear();
     if (c.selection && c.candidates) readings.lists[*c.selection] = *c.candidates;
@@ -154,15 +154,16 @@ TEST_F(Form2Test, FailuresAreShownAndTheWindowGoesOn) {
   form2.Command1_Click();
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0],
-            u"漢字取得を最後まで実行できませんでした。\n\n読みの辞書を読み込めませんでした。\n\nmecab: no "
-            u"dictionary");
+            u"漢字取得を最後まで実行できませんでした。\n\n読みの辞書を読み込めませんでした。");
+  EXPECT_EQ(messages.details[0], "mecab: no dictionary");
   EXPECT_EQ(view.text1_, u"漢字");
   EXPECT_EQ(view.entries, (Entries{u"きゅう", u"ふるい"}));
 
   layout.failure = testing::Failure{"ID_setRuby", "InDesign に接続できませんでした。", "bus: no peer"};
   form2.Command5_Click();
   ASSERT_EQ(messages.shown.size(), 2u);
-  EXPECT_EQ(messages.shown[1].rfind(u"ルビをふることができませんでした。\n\nInDesign", 0), 0u);
+  EXPECT_EQ(messages.shown[1], u"ルビをふることができませんでした。\n\nInDesign に接続できませんでした。");
+  EXPECT_EQ(messages.details[1], "bus: no peer");
 
   readings.failure.reset();
   layout.failure.reset();

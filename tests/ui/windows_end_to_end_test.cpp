@@ -25,8 +25,16 @@ namespace {
 
 class RecordingMessageBox final : public bridge::BridgeMessageBox {
  public:
-  void show(std::u16string_view message) override { messages.emplace_back(message); }
+  void show(std::u16string_view message) override {
+    messages.emplace_back(message);
+    details.emplace_back();
+  }
+  void showFailure(std::u16string_view message, std::string_view detail) override {
+    messages.emplace_back(message);
+    details.emplace_back(detail);
+  }
   std::vector<std::u16string> messages;
+  std::vector<std::string> details;
 };
 
 class WindowsEndToEndTest : public ::testing::Test {
@@ -111,6 +119,26 @@ TEST_F(WindowsEndToEndTest, SecondReadingSetAsMonoRubyByHand) {
             "{\"text\": \"明日\", \"ruby\": [{\"start\": 0, \"length\": 2, \"type\": \"mono\", "
             "\"string\": \"" +
                 second + "\"}]}");
+}
+
+// With no host on the bus the box tells the user in Japanese what failed and what to do; the bus's
+// own account (the operation, the name nobody owns, the D-Bus error) is the box's detail.
+TEST_F(WindowsEndToEndTest, NoHostIsToldInJapaneseWithTheBusAccountAsDetail) {
+  host_.reset();
+  button(*form1_->manualWindow(), "Command1")->click();
+  ASSERT_EQ(messages_.messages.size(), 1u);
+  const std::u16string& shown = messages_.messages[0];
+  EXPECT_EQ(shown.rfind(
+                u"漢字取得を最後まで実行できませんでした。\n\n選択されたテキストを取得できませんでした。", 0),
+            0u)
+      << QString::fromStdU16String(shown).toStdString();
+  for (const char16_t* technical : {u"ID_getSelectionText", u"org.freedesktop", u"InDesign.Application"}) {
+    EXPECT_EQ(shown.find(technical), std::u16string::npos) << QString::fromStdU16String(shown).toStdString();
+  }
+  const std::string& detail = messages_.details[0];
+  EXPECT_EQ(detail.rfind("ID_getSelectionText: ", 0), 0u) << detail;
+  EXPECT_NE(detail.find("InDesign.Application"), std::string::npos) << detail;
+  EXPECT_NE(detail.find("org.freedesktop.DBus.Error.ServiceUnknown"), std::string::npos) << detail;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Qt windows on the offscreen platform: controls, captions and geometry in twips, keyboard
 // order and focus, initial values, and the windows' life.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +15,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <string>
 
 #include "tests/ui/fakes.h"
 #include "ui/qt/about_window.h"
@@ -189,6 +193,102 @@ TEST_F(WindowsTest, Form2ListSelectionCopiesAndDoubleClickSetsRuby) {
   EXPECT_EQ(log, (Log{"ID_setRuby あす Group"}));
 }
 
+// Every change of List1's selection copies the entry into Text2, however the user makes it; and a
+// list with entries always has one selected, so Command2 and Text2 agree with what is shown.
+TEST_F(WindowsTest, Form2EveryChangeOfTheListSelectionCopiesTheEntry) {
+  Form1Window form1(services);
+  form1.logic().Form_Load();
+  Form2Window& form2 = *form1.manualWindow();
+  showActive(form2);
+  auto* list = form2.findChild<QListWidget*>(QStringLiteral("List1"));
+  QWidget* viewport = list->viewport();
+  layout.selection = u"明日";
+  readings.lists[u"明日"] = {u"あした", u"あす"};
+  auto entry = [list](int row) { return list->visualItemRect(list->item(row)).center(); };
+  auto outside = [viewport] { return QPoint(viewport->width() / 2, viewport->height() + 40); };
+  auto belowTheEntries = [list, viewport] {
+    return QPoint(viewport->width() / 2, list->visualItemRect(list->item(list->count() - 1)).bottom() + 8);
+  };
+
+  struct Case {
+    const char* name;
+    std::function<void()> gesture;
+    int selected;
+  };
+  const Case cases[] = {
+      {"press on an entry, release outside the list",
+       [&] {
+         QTest::mousePress(viewport, Qt::LeftButton, {}, entry(1));
+         QTest::mouseRelease(viewport, Qt::LeftButton, {}, outside());
+       },
+       1},
+      {"press on an entry, drag out of the list, release there",
+       [&] {
+         QTest::mousePress(viewport, Qt::LeftButton, {}, entry(1));
+         QTest::mouseMove(viewport, outside());
+         QTest::mouseRelease(viewport, Qt::LeftButton, {}, outside());
+       },
+       1},
+      {"press on an entry, drag below the entries, release there",
+       [&] {
+         QTest::mousePress(viewport, Qt::LeftButton, {}, entry(1));
+         QTest::mouseMove(viewport, belowTheEntries());
+         QTest::mouseRelease(viewport, Qt::LeftButton, {}, belowTheEntries());
+       },
+       1},
+      {"click", [&] { QTest::mouseClick(viewport, Qt::LeftButton, {}, entry(1)); }, 1},
+      {"Down key", [&] { QTest::keyClick(list, Qt::Key_Down); }, 1},
+      {"End key", [&] { QTest::keyClick(list, Qt::Key_End); }, 1},
+      {"Ctrl+click on the selected entry",
+       [&] { QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, entry(0)); }, 0},
+      {"Ctrl+Space on the selected entry", [&] { QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier); },
+       0},
+      {"click on the selected entry after typing in Text2",
+       [&] { QTest::mouseClick(viewport, Qt::LeftButton, {}, entry(0)); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form2.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    ASSERT_EQ(form2.list1Index(), 0);
+    list->setFocus();
+    form2.setText2(u"打った");  // typed by hand: any copy replaces it
+    c.gesture();
+    EXPECT_EQ(form2.list1Index(), c.selected);
+    ASSERT_GE(form2.list1Index(), 0);
+    EXPECT_EQ(form2.text2(), form2.list1Item(form2.list1Index()));
+    log.clear();
+    form2.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    EXPECT_EQ(log, (Log{"ID_setRuby " + testing::utf8(form2.list1Item(c.selected)) + " Group"}));
+  }
+}
+
+// A fetched text longer than a one-line field's usual 32,767 characters stays whole, in Text1 and
+// in what the lookup receives; a reading that long stays whole in Text2.
+TEST_F(WindowsTest, Form2FieldsHoldTextsLongerThan32767Characters) {
+  Form1Window form1(services);
+  form1.logic().Form_Load();
+  Form2Window& form2 = *form1.manualWindow();
+  std::u16string text;
+  while (text.size() < 40000) text += u"漢字と仮名。";
+  text += u"終";
+  std::u16string reading;
+  while (reading.size() < 40000) reading += u"かんじとかな。";
+  layout.selection = text;
+  readings.lists[text] = {reading};
+  log.clear();
+  form2.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+  // Compared whole, reported by length: the texts are too long to print.
+  EXPECT_EQ(form2.text1().size(), text.size());
+  EXPECT_TRUE(form2.text1() == text);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(log[1] == "IME_getReadingList " + testing::utf8(text));
+  EXPECT_EQ(form2.text2().size(), reading.size());
+  log.clear();
+  form2.findChild<QPushButton*>(QStringLiteral("Command5"))->click();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(log[0] == "ID_setRuby " + testing::utf8(reading) + " Group");
+}
+
 TEST_F(WindowsTest, AboutHasItsLabelsAndTheLinkOpensTheBrowser) {
   Form1Window form1(services);
   form1.logic().Form_Load();
@@ -294,12 +394,59 @@ TEST_F(WindowsTest, BridgeMessageBoxIsModalWithTheMessageOneOkButtonAndNoIcon) {
       EXPECT_EQ(shown->buttons().size(), 1);
       EXPECT_NE(shown->button(QMessageBox::Ok), nullptr);
       EXPECT_TRUE(shown->isModal());
+      EXPECT_TRUE(shown->detailedText().isEmpty());
       answered = true;
       shown->button(QMessageBox::Ok)->click();
     }
   });
   box.show(u"「漢字取得」を実行してから、もう一度実行してください。");
   EXPECT_TRUE(answered);
+}
+
+// What standard error receives while `body` runs.
+std::string standardErrorOf(const std::function<void()>& body) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  FILE* capture = std::tmpfile();
+  dup2(fileno(capture), STDERR_FILENO);
+  body();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string text;
+  std::rewind(capture);
+  for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture)) text += static_cast<char>(c);
+  std::fclose(capture);
+  return text;
+}
+
+// A failure shows the Japanese sentences alone; the technical line is the box's detail and goes
+// to standard error.
+TEST_F(WindowsTest, FailureBoxShowsTheSentencesAndKeepsTheDetailApart) {
+  const QString sentences = QStringLiteral(
+      "漢字取得を最後まで実行できませんでした。\n\n選択されたテキストを取得できませんでした。InDesign "
+      "が起動していません。");
+  const std::string detail =
+      "ID_getSelectionText: nothing owns the bus name 'InDesign.Application' and the bus cannot start it: "
+      "org.freedesktop.DBus.Error.ServiceUnknown";
+  QtBridgeMessageBox box;
+  bool answered = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* shown = qobject_cast<QMessageBox*>(window);
+      if (shown == nullptr || !shown->isVisible()) continue;
+      EXPECT_EQ(shown->text(), sentences);
+      EXPECT_EQ(shown->detailedText(), QString::fromStdString(detail));
+      EXPECT_EQ(shown->icon(), QMessageBox::NoIcon);
+      EXPECT_TRUE(shown->isModal());
+      answered = true;
+      shown->button(QMessageBox::Ok)->click();
+    }
+  });
+  const std::string logged = standardErrorOf([&] { box.showFailure(sentences.toStdU16String(), detail); });
+  EXPECT_TRUE(answered);
+  EXPECT_NE(logged.find("漢字取得を最後まで実行できませんでした。"), std::string::npos) << logged;
+  EXPECT_NE(logged.find(detail), std::string::npos) << logged;
 }
 
 }  // namespace

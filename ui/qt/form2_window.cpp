@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <limits>
 
 #include "ui/qt/program_icon.h"
 #include "ui/qt/twips.h"
@@ -37,6 +38,9 @@ Form2Window::Form2Window(const Services& services) : QWidget(nullptr, Qt::Tool) 
   auto* label1 = makeControl<QLabel>(*this, "Label1", 240, 360, 375, 255);
   label1->setText(QStringLiteral("漢字"));
   text1_ = makeControl<QLineEdit>(*this, "Text1", 840, 240, 2535, 375);
+  // A one-line field cuts its text at 32,767 characters unless told otherwise; the fetched text
+  // and the reading must reach the lookup and the ruby whole.
+  text1_->setMaxLength(std::numeric_limits<int>::max());
   auto* command1 = makeControl<QPushButton>(*this, "Command1", 3480, 240, 1095, 375);
   command1->setText(QStringLiteral("漢字取得"));
   auto* label2 = makeControl<QLabel>(*this, "Label2", 240, 840, 375, 255);
@@ -48,6 +52,7 @@ Form2Window::Form2Window(const Services& services) : QWidget(nullptr, Qt::Tool) 
   auto* label4 = makeControl<QLabel>(*this, "Label4", 240, 1920, 375, 255);
   label4->setText(QStringLiteral("よみ"));
   text2_ = makeControl<QLineEdit>(*this, "Text2", 840, 1800, 2535, 375);
+  text2_->setMaxLength(std::numeric_limits<int>::max());
   auto* command5 = makeControl<QPushButton>(*this, "Command5", 3480, 1800, 1095, 375);
   command5->setText(QStringLiteral("ルビをふる"));
   check1_ = makeControl<QCheckBox>(*this, "Check1", 840, 2280, 1695, 375);
@@ -74,15 +79,31 @@ Form2Window::Form2Window(const Services& services) : QWidget(nullptr, Qt::Tool) 
   connect(command3, &QPushButton::clicked, this, [this] { form2_->Command3_Click(); });
   connect(command4, &QPushButton::clicked, this, [this] { form2_->Command4_Click(); });
   connect(command5, &QPushButton::clicked, this, [this] { form2_->Command5_Click(); });
-  // A selection by keyboard or mouse, and a click on the entry already selected, copy the entry.
-  connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0) form2_->List1_Click();
-  });
+  // Every change of the selection copies the entry, however it came: a press that ends outside the
+  // list, a drag, the keyboard. The selection is read once the view has made it: the current row
+  // moves before the selection on a press, so the current row's signal would copy the old entry.
+  connect(list1_, &QListWidget::itemSelectionChanged, this, [this] { keepOneEntrySelected(); });
+  // A click on the entry already selected changes nothing, yet copies it again over what was typed.
   connect(list1_, &QListWidget::itemClicked, this, [this] { form2_->List1_Click(); });
   connect(list1_, &QListWidget::itemDoubleClicked, this, [this] { form2_->List1_DblClick(); });
 }
 
 Form2Window::~Form2Window() = default;
+
+// A single-selection list box always has an entry selected once it has entries. Qt's list lets
+// Ctrl+click, Ctrl+Space or a drag into the empty part of the list clear the selection; the current
+// entry (the one last pressed or moved to) is selected again, so that Command2 and Text2 keep
+// agreeing with what is shown.
+void Form2Window::keepOneEntrySelected() {
+  if (list1Index() >= 0) {
+    form2_->List1_Click();
+    return;
+  }
+  if (list1_->count() == 0) return;
+  const int current = list1_->currentRow();
+  // Selecting again comes back here with the entry selected, and copies it.
+  list1_->setCurrentRow(current >= 0 ? current : 0, QItemSelectionModel::ClearAndSelect);
+}
 
 std::u16string Form2Window::text1() const { return text1_->text().toStdU16String(); }
 void Form2Window::setText1(const std::u16string& text) { text1_->setText(toQString(text)); }

@@ -39,6 +39,8 @@ class Form2Window final : public QWidget, public Form2View {
   int check1Value() const override;
 
  private:
+  void keepOneEntrySelected();
+
   QLineEdit* text1_;
   QLineEdit* text2_;
   QListWidget* list1_;

@@ -1,6 +1,11 @@
 // The end-to-end tests' control socket: controls are found by their names and driven the way a
 // user drives them (a button's click, a mouse click on a list entry).
-#include "ui/test_control.h"
+#include "tests/e2e_ui/test_control.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,11 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <cstdio>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
 
 namespace orvanta::ui {
 namespace {
@@ -58,13 +64,19 @@ QString valueOf(QWidget& control) {
 QString run(const QString& line) {
   const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
   if (words.size() == 1 && words[0] == "ping") return "ok";
-  if (words.size() < 2) return "error expected: ping | click NAME [ROW] | get NAME | move WINDOW X Y";
+  if (words.size() < 2)
+    return "error expected: ping | click NAME [ROW] | get NAME | move WINDOW X Y | close WINDOW";
   QWidget* control = findControl(words[1]);
   if (control == nullptr) return "error no control named " + words[1];
   if (words[0] == "get") return "ok " + valueOf(*control);
   // Places a window where a desktop without a window manager (a screenshot's Xvfb) would not.
   if (words[0] == "move" && words.size() == 4 && control->isWindow()) {
     control->move(words[2].toInt(), words[3].toInt());
+    return "ok";
+  }
+  // The end as the user makes it, so that the program ends through its own close.
+  if (words[0] == "close" && words.size() == 2 && control->isWindow()) {
+    control->close();
     return "ok";
   }
   if (words[0] != "click") return "error unknown command " + words[0];
@@ -85,20 +97,71 @@ QString run(const QString& line) {
 
 }  // namespace
 
-TestControl::TestControl(const QString& socketPath) : server_(new QLocalServer(this)) {
-  QLocalServer::removeServer(socketPath);
-  if (!server_->listen(socketPath)) {
-    std::fprintf(stderr, "orvanta: cannot listen on the test control socket %s: %s\n", qPrintable(socketPath),
-                 qPrintable(server_->errorString()));
-    return;
+std::unique_ptr<TestControl> TestControl::listen(const std::string& socketPath, std::string& error) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) {
+    error = "the socket path must be 1 to " + std::to_string(sizeof address.sun_path - 1) + " bytes long";
+    return nullptr;
   }
-  connect(server_, &QLocalServer::newConnection, this, &TestControl::accept);
+  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listener < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return nullptr;
+  }
+  // bind makes a new file and never replaces one: an existing path of any kind fails here, and
+  // nothing is removed to make room.
+  if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    error = errno == EADDRINUSE ? "something already exists at this path; it is left as it is"
+                                : std::string("bind: ") + std::strerror(errno);
+    close(listener);
+    return nullptr;
+  }
+  struct stat made {};
+  if (lstat(socketPath.c_str(), &made) != 0) {
+    error = std::string("lstat: ") + std::strerror(errno);
+    close(listener);
+    return nullptr;
+  }
+  if (::listen(listener, 8) != 0) {
+    error = std::string("listen: ") + std::strerror(errno);
+    close(listener);
+    unlink(socketPath.c_str());  // the socket bind made a moment ago
+    return nullptr;
+  }
+  return std::unique_ptr<TestControl>(new TestControl(socketPath, listener, made.st_dev, made.st_ino));
 }
 
-TestControl::~TestControl() = default;
+TestControl::TestControl(std::string socketPath, int listener, dev_t device, ino_t inode)
+    : socketPath_(std::move(socketPath)),
+      listener_(listener),
+      device_(device),
+      inode_(inode),
+      notifier_(new QSocketNotifier(listener, QSocketNotifier::Read, this)) {
+  connect(notifier_, &QSocketNotifier::activated, this, &TestControl::accept);
+}
+
+TestControl::~TestControl() {
+  notifier_->setEnabled(false);
+  close(listener_);
+  struct stat now {};
+  if (lstat(socketPath_.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) && now.st_dev == device_ &&
+      now.st_ino == inode_) {
+    unlink(socketPath_.c_str());
+  }
+}
 
 void TestControl::accept() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+  while (true) {
+    const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (connection < 0) return;
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(connection)) {
+      close(connection);
+      delete socket;
+      continue;
+    }
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readLines(socket); });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
   }
@@ -111,12 +174,6 @@ void TestControl::readLines(QLocalSocket* socket) {
     socket->write((reply + u'\n').toUtf8());
     socket->flush();
   }
-}
-
-std::unique_ptr<TestControl> startTestControlFromEnvironment() {
-  const QString path = qEnvironmentVariable("ORVANTA_TEST_CONTROL");
-  if (path.isEmpty()) return nullptr;
-  return std::make_unique<TestControl>(path);
 }
 
 }  // namespace orvanta::ui

@@ -1,0 +1,50 @@
+// The tool's start: services first, then the windows, then the reading engine.
+#include "ui/tool.h"
+
+#include <QApplication>
+#include <memory>
+
+#include "bridge/bridge.h"
+#include "engine/exchange_file.h"
+#include "platform/automation/dbus_automation.h"
+#include "platform/browser/browser_api.h"
+#include "platform/ime/mecab_input_method.h"
+#include "ui/command_guard.h"
+#include "ui/layout_bridge.h"
+#include "ui/qt/fonts.h"
+#include "ui/qt/form1_window.h"
+#include "ui/qt/message_box.h"
+#include "ui/reading_lookup.h"
+#include "ui/services.h"
+
+namespace orvanta::ui {
+
+int runTool() {
+  QApplication::setApplicationName(QStringLiteral("orvanta"));
+  QApplication::setFont(windowDefaultFont());
+
+  QtBridgeMessageBox messages;
+  const std::unique_ptr<platform::AutomationApi> automation = platform::createDbusAutomation();
+  bridge::Bridge bridge(*automation, messages);
+  BridgeLayout layout(bridge);
+  const std::unique_ptr<platform::BrowserApi> browser = platform::createDesktopBrowser();
+
+  // The input method reaches the main window through its handle, which exists once the window
+  // does. The engine loads once the windows are up; when it cannot, the user is told at once, the
+  // windows stay usable, and every command that needs a reading tries again and says so.
+  Form1Window* mainWindow = nullptr;
+  InputMethodReadingLookup readings(
+      [] { return platform::createMecabInputMethod(); },
+      [&mainWindow] { return static_cast<platform::WindowHandle>(mainWindow->winId()); });
+
+  Form1Window form1(Services{layout, readings, messages, *browser, &engine::saveText});
+  mainWindow = &form1;
+  QObject::connect(&form1, &Form1Window::closed, QApplication::instance(), &QApplication::quit,
+                   Qt::QueuedConnection);
+  form1.logic().Form_Load();
+  runCommand(messages, u"読みを調べる辞書を読み込めませんでした。自動ルビ振りと漢字取得は使えません。",
+             [&readings] { readings.kanjiToKana(); });
+  return QApplication::exec();
+}
+
+}  // namespace orvanta::ui
