@@ -243,9 +243,8 @@ class UserDictionary {
     }
   }
 
-  // Finds the words in `text` (whose UTF-8 form the lattice holds) and constrains the lattice to
-  // read each as one word; `spans` receives them for the lattice's nodes.
-  void constrain(std::u16string_view text, MeCab::Lattice* lattice, UserSpans& spans) const {
+  // Finds the words in `text` and puts where they stand in its UTF-8 form into `spans`.
+  void find(std::u16string_view text, UserSpans& spans) const {
     spans.spans.clear();
     spans.sentence = nullptr;
     if (byFirstUnit_.empty()) return;
@@ -295,10 +294,18 @@ class UserDictionary {
     for (const Found& word : chosen) {
       const std::size_t begin = advanceTo(word.at);
       const std::size_t end = advanceTo(word.at + word.length);
+      spans.spans.push_back({begin, end, word.word});
+    }
+  }
+
+  // Constrains the lattice, which holds the bytes [from, to) of the text, to read each word found
+  // there as one word.
+  static void constrain(const UserSpans& spans, std::size_t from, std::size_t to, MeCab::Lattice* lattice) {
+    for (const UserSpan& span : spans.spans) {
+      if (span.begin < from || span.end > to) continue;
       // "*": any word of the dictionary or any unknown word that spans exactly these characters,
       // so that the words around it connect to it as to a word of its kind.
-      lattice->set_feature_constraint(begin, end, "*");
-      spans.spans.push_back({begin, end, word.word});
+      lattice->set_feature_constraint(span.begin - from, span.end - from, "*");
     }
   }
 
@@ -401,7 +408,8 @@ std::vector<Morpheme> MecabAnalyzer::parse(std::u16string_view text) {
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_ONE_BEST);
   lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
-  impl_->userDictionary.constrain(text, lattice, impl_->userSpans);
+  impl_->userDictionary.find(text, impl_->userSpans);
+  UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
   if (!impl_->tagger->parse(lattice)) return {};
   impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
   return morphemesOf(lattice, impl_->userSpans);
@@ -423,7 +431,8 @@ void MecabAnalyzer::visitNBest(std::u16string_view text, int n, const AnalysisVi
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_NBEST);
   lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
-  impl_->userDictionary.constrain(text, lattice, impl_->userSpans);
+  impl_->userDictionary.find(text, impl_->userSpans);
+  UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
   if (!impl_->tagger->parse(lattice)) return;
   impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
   std::vector<Morpheme>& analysis = impl_->analysis;
