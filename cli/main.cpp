@@ -24,7 +24,8 @@
 #include "engine/scanner.h"
 #include "engine/table_reading_source.h"
 #include "platform/ime/mecab_analyzer.h"
-#include "platform/ime/mecab_input_method.h"
+#include "platform/files/files.h"
+#include "platform/ime/system_input_method.h"
 #include "platform/locale/utf.h"
 #include "reading/basImm32.h"
 #include "reading/contextual_reading_source.h"
@@ -38,10 +39,6 @@ using orvanta::cli::Options;
 using orvanta::cli::UsageError;
 
 constexpr const char* kProgram = "orvanta-ruby";
-
-// The main window handle that the batch command hands to the input method: there is no window,
-// and any value other than 0 stands for one.
-constexpr orvanta::platform::WindowHandle kBatchMainWindow = 1;
 
 struct InputError {
   std::string message;
@@ -118,7 +115,7 @@ int run(const Options& options) {
   // The dictionaries load before anything is read, so that a missing one stops the command at once.
   if (options.contextual || options.userDictionary) orvanta::platform::MecabAnalyzer::shared();
   if (!options.contextual && !options.readings) {
-    sources.inputMethod = orvanta::platform::createMecabInputMethod();
+    sources.inputMethod = orvanta::platform::createSystemInputMethod();
   }
   if (options.userDictionary) {
     orvanta::platform::MecabAnalyzer::shared().setUserWords(
@@ -164,7 +161,8 @@ int run(const Options& options) {
         options.extendedKanji);
     if (options.extendedKanji) sources.add<orvanta::reading::VariationSelectorFilter>(sources.last());
   } else {
-    sources.ime = std::make_unique<orvanta::reading::basImm32>(*sources.inputMethod, kBatchMainWindow);
+    sources.ime = std::make_unique<orvanta::reading::basImm32>(*sources.inputMethod,
+                                                               orvanta::platform::batchInputWindow());
     sources.add<orvanta::reading::KanjiToKana>(*sources.ime);
     if (options.extendedKanji) {
       sources.add<orvanta::reading::BeyondCp932Readings>(sources.last());
@@ -210,6 +208,7 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  orvanta::platform::useBinaryStandardStreams();
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];

@@ -7,14 +7,15 @@
 #include <system_error>
 
 #include "engine/tag_text.h"
+#include "platform/files/files.h"
 
 namespace orvanta::engine {
 namespace {
 
 [[noreturn]] void fail(const std::filesystem::path& path, const std::string& reason) {
-  throw ExchangeFileError(
-      "交換ファイル「" + path.string() + "」を書き込めませんでした。書き込める場所か確認してください。",
-      "cannot write " + path.string() + ": " + reason);
+  throw ExchangeFileError("交換ファイル「" + platform::pathToUtf8(path) +
+                              "」を書き込めませんでした。書き込める場所か確認してください。",
+                          "cannot write " + platform::pathToUtf8(path) + ": " + reason);
 }
 
 }  // namespace
@@ -22,7 +23,7 @@ namespace {
 ExchangeFileWriter::ExchangeFileWriter(const std::filesystem::path& path) : path_(path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) fail(path, "it is a directory");
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = platform::openFileForWriting(path);
   if (file_ == nullptr) fail(path, std::strerror(errno));
 }
 
@@ -65,7 +66,7 @@ std::filesystem::path exchangeFilePath() {
 std::string saveText(const std::u16string& myTag_Buff) {
   const std::filesystem::path myPath = exchangeFilePath();
   writeTagText(myTag_Buff, myPath);
-  return myPath.string();
+  return platform::pathToUtf8(myPath);
 }
 
 }  // namespace orvanta::engine

@@ -1,7 +1,7 @@
-// The host on the D-Bus session bus: the automation objects under "/Application" with the
-// interface org.orvanta.Automation, and the control interface org.orvanta.LayoutHost at
-// "/LayoutHost", under the well-known name "InDesign.Application". A poll()-able descriptor lets
-// any event loop (the headless main, a window) drive it.
+// The automation contract on the D-Bus session bus: the objects under "/Application" with the
+// interface org.orvanta.Automation, and for our document the control interface
+// org.orvanta.LayoutHost at "/LayoutHost", under the well-known name "InDesign.Application". A
+// poll()-able descriptor lets any event loop (a headless main, a window) drive it.
 #pragma once
 
 #include <cstdint>
@@ -9,24 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "host/automation/automation_contract.h"
+#include "host/automation/layout_application.h"
 #include "host/layout_host.h"
 #include "platform/error.h"
 
 namespace orvanta::host {
 
 inline constexpr const char* kBusName = "InDesign.Application";
-
-// Member ids of the automation objects. docs and sele are the layout application's own; the
-// others are four-character codes of our choosing, found by name with GetIDsOfNames.
-inline constexpr std::int32_t kMemberDocuments = 0x646F6373;     // 'docs'
-inline constexpr std::int32_t kMemberSelection = 0x73656C65;     // 'sele'
-inline constexpr std::int32_t kMemberCount = 0x636E7420;         // 'cnt '
-inline constexpr std::int32_t kMemberItem = 0x6974656D;          // 'item'
-inline constexpr std::int32_t kMemberTextContents = 0x63747874;  // 'ctxt'
-inline constexpr std::int32_t kMemberPlace = 0x706C6163;         // 'plac'
-inline constexpr std::int32_t kMemberRubyFlag = 0x72627966;      // 'rbyf'
-inline constexpr std::int32_t kMemberRubyType = 0x72627974;      // 'rbyt'
-inline constexpr std::int32_t kMemberRubyString = 0x72627973;    // 'rbys'
 
 // The bus cannot be reached, or another program already owns the name.
 class DbusServiceError : public Error {
@@ -37,8 +27,9 @@ class DbusServiceError : public Error {
 class DbusService {
  public:
   // Connects to the bus at `address`, or to the session bus when it is empty, publishes the
-  // objects and takes the name. Throws DbusServiceError.
-  explicit DbusService(LayoutHost& host, const std::string& address = {});
+  // automation objects of `application` and, when `control` is given, the control interface of our
+  // document, and takes the name. Throws DbusServiceError.
+  DbusService(LayoutApplication& application, LayoutHost* control, const std::string& address = {});
   ~DbusService();
   DbusService(const DbusService&) = delete;
   DbusService& operator=(const DbusService&) = delete;

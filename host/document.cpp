@@ -107,19 +107,6 @@ void appendRuby(std::string& out, std::u16string_view base, const RubyAttributes
 
 }  // namespace
 
-std::vector<std::u16string_view> splitRubyParts(std::u16string_view reading) {
-  const auto isRubySpace = [](char16_t unit) { return unit == u' ' || unit == u'\u3000'; };
-  std::vector<std::u16string_view> parts;
-  std::size_t i = 0;
-  while (i < reading.size()) {
-    while (i < reading.size() && isRubySpace(reading[i])) ++i;
-    const std::size_t start = i;
-    while (i < reading.size() && !isRubySpace(reading[i])) ++i;
-    if (i > start) parts.push_back(reading.substr(start, i - start));
-  }
-  return parts;
-}
-
 Document::Document(std::u16string text) {
   content_.ruby.resize(text.size());
   content_.text = std::move(text);

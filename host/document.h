@@ -8,26 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/automation/ruby_text.h"
+
 namespace orvanta::host {
-
-// The values of the layout application's RubyType property.
-inline constexpr std::int32_t kRubyTypeGroup = 1249011570;  // 'Jrgr', group ruby
-inline constexpr std::int32_t kRubyTypeMono = 1249013859;   // 'Jrpc', per-character ruby
-
-inline bool isRubyType(std::int32_t value) { return value == kRubyTypeGroup || value == kRubyTypeMono; }
-
-struct RubyAttributes {
-  bool flag = false;
-  std::int32_t type = kRubyTypeGroup;
-  std::u16string string;
-  bool operator==(const RubyAttributes&) const = default;
-};
-
-// Text with one RubyAttributes per UTF-16 unit (ruby.size() == text.size()).
-struct StyledText {
-  std::u16string text;
-  std::vector<RubyAttributes> ruby;
-};
 
 // A maximal run of characters whose ruby is on and whose attributes are equal.
 struct RubyRun {
@@ -69,10 +52,6 @@ class Document {
 
 // {"text": ..., "ruby": [{"start": .., "length": .., "type": "group"|"mono", "string": ..}, ...]}
 // in UTF-8, offsets in UTF-16 units, runs from rubyRuns().
-// Per-character ruby is written as one reading with its parts separated by spaces (U+0020 or
-// U+3000), as the layout application takes it: the reading's parts, empty ones left out.
-std::vector<std::u16string_view> splitRubyParts(std::u16string_view reading);
-
 std::string documentJson(const Document& document);
 
 // A standalone HTML page of the document. Paragraphs end at CR. A run of group ruby becomes one

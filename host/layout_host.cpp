@@ -178,9 +178,12 @@ void LayoutHost::setRubyString(const TextRange& range, std::u16string_view strin
 }
 
 void LayoutHost::place(const TextRange& range, const std::string& path) {
+  documentOf(range);
+  place(range, importTaggedText(readFile(path), path));
+}
+
+void LayoutHost::place(const TextRange& range, const StyledText& placed) {
   OpenDocument& open = documentOf(range);
-  const std::string bytes = readFile(path);
-  const StyledText placed = importTaggedText(bytes, path);
   open.document.replace(range.start, range.length, placed);
   if (!documents_.empty() && documents_[active_].id == open.id) {
     selection_ = TextRange{open.id, range.start, placed.text.size()};

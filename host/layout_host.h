@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/automation/layout_application.h"
 #include "host/document.h"
 #include "platform/error.h"
 
@@ -27,27 +28,6 @@ class HostError : public Error {
  private:
   Reason reason_;
 };
-
-// A range of text in one document. A range of length 0 is an insertion point.
-struct TextRange {
-  std::uint64_t documentId = 0;
-  std::size_t start = 0;
-  std::size_t length = 0;
-  bool operator==(const TextRange&) const = default;
-};
-
-// A selected object that is not text (a frame, a graphic, ...), known only by its type name.
-struct SelectedObject {
-  std::uint64_t documentId = 0;
-  std::u16string typeName;
-  bool operator==(const SelectedObject&) const = default;
-};
-
-struct NoSelection {
-  bool operator==(const NoSelection&) const = default;
-};
-
-using Selection = std::variant<NoSelection, TextRange, SelectedObject>;
 
 class LayoutHost {
  public:
@@ -92,6 +72,8 @@ class LayoutHost {
   // when the range is in the active document the selection then covers the placed text. A file
   // that cannot be read or parsed throws (HostError Failed, TaggedTextError) and changes nothing.
   void place(const TextRange& range, const std::string& path);
+  // Replaces the range with text already read; the selection as above.
+  void place(const TextRange& range, const StyledText& placed);
 
  private:
   struct OpenDocument {

@@ -3,7 +3,6 @@
 // shows its active document in a window, the bus served from the window's event loop.
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,8 @@
 
 #include "host/dbus_service.h"
 #include "host/layout_host.h"
+#include "host/layout_host_application.h"
+#include "host/stop_signals.h"
 
 #ifdef ORVANTA_HOST_WINDOW
 #include <QApplication>
@@ -41,28 +42,13 @@ constexpr const char* kUsage =
     "  -geometry WxH+X+Y  the window's size and place (X11)\n"
     "  -h, --help         show this help and exit\n";
 
-// Blocks SIGTERM and SIGINT and returns a descriptor that becomes readable when one arrives, so
-// that the loop can end cleanly; -1 (after saying why) when that cannot be set up.
-int watchStopSignals() {
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  if (sigprocmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
-    std::fprintf(stderr, "orvanta-host: cannot block SIGTERM and SIGINT: %s\n", std::strerror(errno));
-    return -1;
-  }
-  const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
-  if (signalFd < 0) {
-    std::fprintf(stderr, "orvanta-host: cannot watch SIGTERM and SIGINT: %s\n", std::strerror(errno));
-  }
-  return signalFd;
-}
+int watchStopSignals() { return orvanta::host::watchStopSignals("orvanta-host"); }
 
 int runHeadless(const std::string& address) {
   const int signalFd = watchStopSignals();
   if (signalFd < 0) return 1;
   orvanta::host::LayoutHost host;
+  orvanta::host::LayoutHostApplication application(host);
   int status = 0;
 #ifdef ORVANTA_HOST_WINDOW
   // Layout measures with the window's fonts on Qt's offscreen platform, started at the first
@@ -73,7 +59,7 @@ int runHeadless(const std::string& address) {
   std::unique_ptr<QGuiApplication> offscreen;
 #endif
   try {
-    orvanta::host::DbusService service(host, address);
+    orvanta::host::DbusService service(application, &host, address);
 #ifdef ORVANTA_HOST_WINDOW
     service.setLayoutProvider([&](const orvanta::host::Document& document, int width) {
       if (!offscreen) {
@@ -119,9 +105,10 @@ int runWindow(int argc, char** argv, const std::string& address, const std::stri
                  qPrintable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
   }
   orvanta::host::LayoutHost host;
+  orvanta::host::LayoutHostApplication automation(host);
   int status = 0;
   try {
-    orvanta::host::DbusService service(host, address);
+    orvanta::host::DbusService service(automation, &host, address);
     service.setLayoutProvider(orvanta::host::layoutJson);
     if (!file.empty()) host.openFile(file);
     orvanta::host::HostWindow window(host);

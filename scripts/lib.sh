@@ -6,8 +6,8 @@ ORVANTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Debian packages the project needs: toolchain and test libraries, MeCab with IPAdic, sd-bus and
 # the D-Bus daemon, Qt 6 Widgets with a Japanese font, Qt's own Japanese translations and Xvfb,
 # ICU (the host window's Japanese line breaking), ImageMagick (the screenshots), clang's fuzzing
-# runtime, kakasi and the Japanese manual pages for the benchmarks, and headless Chromium for the
-# HTML test.
+# runtime, kakasi and the Japanese manual pages for the benchmarks, LibreOffice Writer with its SDK
+# for orvanta-writer, pdftoppm for the picture of its page, and headless Chromium for the HTML test.
 ORVANTA_PACKAGES=(
   cmake g++ make python3 pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -18,7 +18,11 @@ ORVANTA_PACKAGES=(
   clang libclang-rt-14-dev
   kakasi manpages-ja
   chromium
+  libreoffice-writer-nogui libreoffice-dev poppler-utils
+  # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine to run its tests.
+  g++-mingw-w64-x86-64-posix wine64
 )
+
 
 orvanta_install_packages() {
   local missing=() package
@@ -43,4 +47,22 @@ orvanta_build() {
     cmake -S "$ORVANTA_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
   fi
   cmake --build "$dir" -j "$(nproc)" >&2
+}
+
+# orvanta_build_windows [CMAKE_ARGS...]: cross-builds the Windows programs into build-windows/; the
+# Linux build in build/ must be there (the Windows tests compare against it).
+orvanta_build_windows() {
+  orvanta_build "$ORVANTA_ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ORVANTA_ROOT/cmake/toolchain-mingw64.cmake" \
+    -DORVANTA_LINUX_BUILD="$ORVANTA_ROOT/build" "$@"
+}
+
+# orvanta_wine_session_start / _stop: one fresh Wine prefix per test run (build-windows/wine-prefix),
+# its server kept up while the tests run and stopped at the end.
+orvanta_wine_session_start() {
+  local prefix=$ORVANTA_ROOT/build-windows/wine-prefix
+  rm -rf "$prefix"
+  "$ORVANTA_ROOT/scripts/wine-prefix" "$prefix"
+}
+orvanta_wine_session_stop() {
+  WINEPREFIX=$ORVANTA_ROOT/build-windows/wine-prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
 }

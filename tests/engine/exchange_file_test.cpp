@@ -3,13 +3,13 @@
 #include "engine/exchange_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 
 #include "engine/scanner.h"
@@ -26,9 +26,8 @@ class ExchangeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "orvanta-exchange-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = fs::temp_directory_path() / ("orvanta-exchange-" + std::to_string(std::random_device{}()));
+    ASSERT_TRUE(fs::create_directory(directory_));
     fs::current_path(directory_);
     directory_ = fs::current_path();  // as the process sees it
   }
@@ -65,7 +64,7 @@ TEST_F(ExchangeFileTest, SaveTextWritesIntoTheCurrentDirectoryAndReturnsThePath)
   startTagText(myTag_Buff);
   myTag_Buff += u"かな";
   const std::string myPath = saveText(myTag_Buff);
-  EXPECT_EQ(myPath, directory_.string() + "/importTagText.txt");
+  EXPECT_EQ(myPath, (directory_ / "importTagText.txt").string());
   EXPECT_EQ(contentsOf(myPath),
             "<SJIS-WIN>\r\n<Version:2.000000><FeatureSet:InDesign-Japanese><ColorTable:=<Black:COLOR:CMYK:"
             "Process:0.000000,0.000000,0.000000,1.000000>><ParaStyle:>\x82\xA9\x82\xC8");
@@ -119,7 +118,12 @@ TEST_F(ExchangeFileTest, SaveTextFailsWhenTheCurrentDirectoryIsGone) {
   const fs::path gone = directory_ / "gone";
   fs::create_directory(gone);
   fs::current_path(gone);
-  fs::remove(gone);
+  std::error_code removeError;
+  fs::remove(gone, removeError);
+  if (removeError) {
+    fs::current_path(directory_);
+    GTEST_SKIP() << "this system keeps the current directory from being removed: " << removeError.message();
+  }
   EXPECT_THROW(saveText(u"<ParaStyle:>"), ExchangeFileError);
   fs::current_path(directory_);
   EXPECT_FALSE(fs::exists(gone));

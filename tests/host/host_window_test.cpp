@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/dbus_service.h"
+#include "host/layout_host_application.h"
 #include "host/layout_host.h"
 #include "host/window/dbus_pump.h"
 #include "host/window/document_layout.h"
@@ -528,7 +529,8 @@ class PaintCounter : public QObject {
 TEST(HostWindowTest, WindowRepaintsWhenARequestOverTheBusChangesTheDocument) {
   e2e::PrivateBus bus;
   LayoutHost host;
-  DbusService service(host, bus.address());
+  LayoutHostApplication application(host);
+  DbusService service(application, &host, bus.address());
   HostWindow window(host);
   DbusPump pump(service);
   QObject::connect(&pump, &DbusPump::requestsAnswered, &window, &HostWindow::modelChanged);

@@ -1,0 +1,27 @@
+// Our document behind the automation contract: the LayoutApplication of orvanta-host.
+#pragma once
+
+#include "host/automation/layout_application.h"
+#include "host/layout_host.h"
+
+namespace orvanta::host {
+
+class LayoutHostApplication : public LayoutApplication {
+ public:
+  explicit LayoutHostApplication(LayoutHost& host) : host_(host) {}
+
+  std::size_t documentCount() override { return host_.documentCount(); }
+  std::size_t selectionCount() override { return host_.selectionCount(); }
+  Selection selectionItem(std::size_t) override { return host_.selection(); }
+  std::u16string textContents(const TextRange& range) override;
+  RubyAttributes rubyOf(const TextRange& range) override;
+  void setRubyFlag(const TextRange& range, bool flag) override;
+  void setRubyType(const TextRange& range, std::int32_t type) override;
+  void setRubyString(const TextRange& range, std::u16string_view string) override;
+  void place(const TextRange& range, const StyledText& placed) override;
+
+ private:
+  LayoutHost& host_;
+};
+
+}  // namespace orvanta::host

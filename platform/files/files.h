@@ -1,0 +1,21 @@
+// Files by path on every platform: opening for writing and a path as UTF-8 text, where Windows
+// names files in UTF-16 and Linux in bytes.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace orvanta::platform {
+
+// Opens `path` for writing in binary mode, created or truncated; nullptr with errno set on failure.
+std::FILE* openFileForWriting(const std::filesystem::path& path);
+
+// The path as UTF-8, for messages and for the layout application, with the platform's separators.
+std::string pathToUtf8(const std::filesystem::path& path);
+
+// Makes standard input and output carry bytes unchanged: Windows opens them in text mode, which
+// turns "\n" into "\r\n" on output and stops input at a Ctrl-Z byte. Nothing to do on Linux.
+void useBinaryStandardStreams();
+
+}  // namespace orvanta::platform

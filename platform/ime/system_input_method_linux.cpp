@@ -1,0 +1,11 @@
+// On Linux the desktop's input method is our MeCab engine.
+#include "platform/ime/mecab_input_method.h"
+#include "platform/ime/system_input_method.h"
+
+namespace orvanta::platform {
+
+std::unique_ptr<InputMethodApi> createSystemInputMethod() { return createMecabInputMethod(); }
+
+WindowHandle batchInputWindow() { return 1; }
+
+}  // namespace orvanta::platform

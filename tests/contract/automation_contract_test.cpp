@@ -1,0 +1,433 @@
+// One contract, every layout application behind it: the same requests over the bus to
+// orvanta-host (our document) and to orvanta-writer (a real headless LibreOffice on a private pipe
+// and profile), with the same answers: every member by id and by name, the kinds each takes, the
+// type names of the selection kinds, the ruby and the placed file as the document shows them, and
+// the refusals.
+#include "host/automation/automation_contract.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <memory>
+#include <variant>
+
+#include "platform/locale/cp932.h"
+#include "platform/locale/utf.h"
+#include "tests/e2e/private_bus.h"
+#ifdef ORVANTA_WITH_WRITER
+#include "tests/writer/libreoffice_office.h"
+#endif
+
+namespace orvanta::e2e {
+namespace {
+
+using host::kMemberCount, host::kMemberDocuments, host::kMemberItem, host::kMemberPlace,
+    host::kMemberRubyFlag, host::kMemberRubyString, host::kMemberRubyType, host::kMemberSelection,
+    host::kMemberTextContents;
+
+constexpr std::uint8_t kGet = 2, kPut = 4, kMethod = 1;
+constexpr std::int32_t kGroup = 1249011570, kMono = 1249013859;
+
+struct DoubleArgument {
+  double value;
+};
+using Argument = std::variant<std::int16_t, std::int32_t, bool, std::string, DoubleArgument>;
+
+std::string u8(std::u16string_view text) { return platform::utf16ToUtf8(text); }
+
+// The reply of Invoke as "<signature> <value>" ("av" for the empty result), or the error name.
+std::string invoke(BusClient& client, const std::string& path, std::int32_t id, std::uint8_t kind,
+                   const std::vector<Argument>& args = {}) {
+  sd_bus_message* m = nullptr;
+  sd_bus_message_new_method_call(client.bus(), &m, "InDesign.Application", path.c_str(),
+                                 "org.orvanta.Automation", "Invoke");
+  sd_bus_message_append(m, "iy", id, kind);
+  sd_bus_message_open_container(m, 'a', "v");
+  for (const Argument& arg : args) {
+    if (const auto* v = std::get_if<std::int16_t>(&arg)) sd_bus_message_append(m, "v", "n", *v);
+    if (const auto* v = std::get_if<std::int32_t>(&arg)) sd_bus_message_append(m, "v", "i", *v);
+    if (const auto* v = std::get_if<bool>(&arg)) sd_bus_message_append(m, "v", "b", static_cast<int>(*v));
+    if (const auto* v = std::get_if<std::string>(&arg)) sd_bus_message_append(m, "v", "s", v->c_str());
+    if (const auto* v = std::get_if<DoubleArgument>(&arg)) sd_bus_message_append(m, "v", "d", v->value);
+  }
+  sd_bus_message_close_container(m);
+  sd_bus_message* reply = nullptr;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  std::string result;
+  if (sd_bus_call(client.bus(), m, 60'000'000, &error, &reply) < 0) {
+    result = error.name != nullptr ? error.name : "(no error name)";
+  } else {
+    const char* contents = nullptr;
+    sd_bus_message_peek_type(reply, nullptr, &contents);
+    result = contents;
+    const std::string_view signature(contents);
+    if (signature == "i") {
+      std::int32_t v = 0;
+      sd_bus_message_read(reply, "v", "i", &v);
+      result += " " + std::to_string(v);
+    } else if (signature == "b") {
+      int v = 0;
+      sd_bus_message_read(reply, "v", "b", &v);
+      result += " " + std::to_string(v);
+    } else if (signature == "s" || signature == "o") {
+      const char* v = nullptr;
+      sd_bus_message_read(reply, "v", contents, &v);
+      result += " " + std::string(v);
+    }
+  }
+  sd_bus_error_free(&error);
+  sd_bus_message_unref(reply);
+  sd_bus_message_unref(m);
+  return result;
+}
+
+std::string typeName(BusClient& client, const std::string& path) {
+  CallResult result = client.call(path.c_str(), "org.orvanta.Automation", "TypeName", "");
+  if (!result.ok()) return result.errorName;
+  const char* name = nullptr;
+  sd_bus_message_read(result.reply, "s", &name);
+  return name;
+}
+
+// A layout application with its adapter on the bus, and the user's hands on its documents.
+class Application {
+ public:
+  virtual ~Application() = default;
+  virtual void openText(const std::u16string& text) = 0;
+  virtual void selectText(std::size_t start, std::size_t length) = 0;
+  // Selects a text frame.
+  virtual void selectFrame() = 0;
+  virtual void closeAll() = 0;
+  // The active document's text with each ruby group as [base|reading] (per-character ruby as one
+  // group per character), paragraphs separated by CR.
+  virtual std::u16string rendered() = 0;
+};
+
+// Our document's HTML export read back into the rendered form.
+std::u16string renderHtml(const std::string& html) {
+  const std::u16string text = platform::utf8ToUtf16(html).text;
+  std::u16string out;
+  bool firstParagraph = true;
+  for (std::size_t p = text.find(u"<p>"); p != std::u16string::npos; p = text.find(u"<p>", p)) {
+    const std::size_t end = text.find(u"</p>", p);
+    std::u16string_view body = std::u16string_view(text).substr(p + 3, end - p - 3);
+    if (!firstParagraph) out += u'\r';
+    firstParagraph = false;
+    while (!body.empty()) {
+      if (body.starts_with(u"<ruby>")) {
+        body.remove_prefix(6);
+        while (!body.starts_with(u"</ruby>")) {
+          const std::size_t rt = body.find(u"<rt>");
+          const std::size_t rtEnd = body.find(u"</rt>");
+          out += u"[" + std::u16string(body.substr(0, rt)) + u"|" +
+                 std::u16string(body.substr(rt + 4, rtEnd - rt - 4)) + u"]";
+          body.remove_prefix(rtEnd + 5);
+        }
+        body.remove_prefix(7);
+      } else {
+        out += body.front();
+        body.remove_prefix(1);
+      }
+    }
+    p = end;
+  }
+  return out;
+}
+
+class HostApplication : public Application {
+ public:
+  explicit HostApplication(PrivateBus& bus) : host_(bus), client_(bus) {}
+  void openText(const std::u16string& text) override {
+    check(client_.control("OpenText", "s", u8(text).c_str()));
+  }
+  void selectText(std::size_t start, std::size_t length) override {
+    check(client_.control("SelectText", "ii", static_cast<std::int32_t>(start),
+                          static_cast<std::int32_t>(length)));
+  }
+  void selectFrame() override { check(client_.control("SelectObject", "s", "TextFrame")); }
+  void closeAll() override { check(client_.control("CloseAll", "")); }
+  std::u16string rendered() override {
+    CallResult result = client_.control("ExportHtml", "");
+    if (!result.ok()) throw std::runtime_error("ExportHtml refused: " + result.errorMessage);
+    const char* html = nullptr;
+    sd_bus_message_read(result.reply, "s", &html);
+    return renderHtml(html);
+  }
+
+ private:
+  static void check(CallResult result) {
+    if (!result.ok()) throw std::runtime_error("control request refused: " + result.errorMessage);
+  }
+  HostProcess host_;
+  BusClient client_;
+};
+
+#ifdef ORVANTA_WITH_WRITER
+// One office for the whole suite (it takes seconds to start), a fresh adapter for each test; the
+// office is killed when the suite ends.
+class OfficeEnvironment : public ::testing::Environment {
+ public:
+  static writer_test::Office& office() {
+    if (!office_) office_ = std::make_unique<writer_test::Office>();
+    return *office_;
+  }
+  void TearDown() override { office_.reset(); }
+
+ private:
+  static inline std::unique_ptr<writer_test::Office> office_;
+};
+
+const auto* const kOfficeEnvironment = ::testing::AddGlobalTestEnvironment(new OfficeEnvironment);
+
+writer_test::Office& sharedOffice() { return OfficeEnvironment::office(); }
+
+class WriterProcess {
+ public:
+  WriterProcess(PrivateBus& bus, const std::string& pipeName)
+      : process_({ORVANTA_WRITER_EXECUTABLE, "--pipe", pipeName, "--address", bus.address()}, {}) {
+    for (int i = 0; i < 2000 && process_.running() && !bus.hasOwner("InDesign.Application"); ++i) {
+      usleep(10'000);
+    }
+    if (!bus.hasOwner("InDesign.Application"))
+      throw std::runtime_error("orvanta-writer did not take its name");
+  }
+  ChildProcess& process() { return process_; }
+
+ private:
+  ChildProcess process_;
+};
+
+class WriterApplication : public Application {
+ public:
+  WriterApplication(PrivateBus& bus, writer_test::Office& office)
+      : office_(office), writer_(bus, office.pipeName()) {
+    office_.closeAll();
+  }
+  ~WriterApplication() override {
+    try {
+      office_.closeAll();
+    } catch (const std::exception&) {
+      // An office killed by the test is started again by the next one that needs it.
+    }
+  }
+  void openText(const std::u16string& text) override { office_.openText(text); }
+  void selectText(std::size_t start, std::size_t length) override { office_.selectText(start, length); }
+  void selectFrame() override { office_.selectFrame(); }
+  void closeAll() override { office_.closeAll(); }
+  std::u16string rendered() override { return office_.rendered(); }
+  WriterProcess& writer() { return writer_; }
+
+ private:
+  writer_test::Office& office_;
+  WriterProcess writer_;
+};
+#endif
+
+enum class Backend { Host, Writer };
+
+class AutomationContractTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::Host) {
+      application_ = std::make_unique<HostApplication>(bus_);
+    } else {
+#ifdef ORVANTA_WITH_WRITER
+      application_ = std::make_unique<WriterApplication>(bus_, sharedOffice());
+#endif
+    }
+    client_ = std::make_unique<BusClient>(bus_);
+  }
+
+  // The path of the first selected object, as Item(1) gives it.
+  std::string firstSelected() {
+    const std::string answer =
+        invoke(*client_, "/Application/Selection", kMemberItem, kGet, {std::int16_t{1}});
+    if (answer.rfind("o ", 0) != 0) throw std::runtime_error("Item(1): " + answer);
+    return answer.substr(2);
+  }
+
+  void setRuby(const std::string& text, const std::string& reading, std::int32_t type) {
+    ASSERT_EQ(invoke(*client_, text, kMemberRubyFlag, kPut, {true}), "av");
+    ASSERT_EQ(invoke(*client_, text, kMemberRubyType, kPut, {type}), "av");
+    ASSERT_EQ(invoke(*client_, text, kMemberRubyString, kPut, {reading}), "av");
+  }
+
+  PrivateBus bus_;
+  std::unique_ptr<Application> application_;
+  std::unique_ptr<BusClient> client_;
+};
+
+TEST_P(AutomationContractTest, MembersTakeExactlyTheirKinds) {
+  application_->openText(u"の漢字を");
+  application_->selectText(1, 2);
+  const std::string text = firstSelected();
+  EXPECT_EQ(text.rfind("/Application/Text/", 0), 0u) << text;
+  struct Case {
+    std::string path;
+    std::int32_t id;
+    std::uint8_t kind;
+    std::vector<Argument> args;
+    std::string answer;
+  };
+  const std::string badArgument = "org.orvanta.Automation.Error.BadArgument";
+  const std::string unknownMember = "org.orvanta.Automation.Error.UnknownMember";
+  const std::string failed = "org.orvanta.Automation.Error.Failed";
+  const std::vector<Case> cases = {
+      {"/Application", kMemberDocuments, kGet, {}, "o /Application/Documents"},
+      {"/Application", kMemberSelection, kGet | kMethod, {}, "o /Application/Selection"},
+      {"/Application/Documents", kMemberCount, kGet, {}, "i 1"},
+      {"/Application/Selection", kMemberCount, kGet, {}, "i 1"},
+      {"/Application/Selection", kMemberItem, kGet, {std::int32_t{1}}, badArgument},
+      {"/Application/Selection", kMemberItem, kGet, {}, badArgument},
+      {"/Application/Selection", kMemberItem, kGet, {std::int16_t{2}}, failed},
+      {"/Application/Selection", kMemberItem, kGet, {std::int16_t{0}}, failed},
+      {"/Application/Documents", kMemberItem, kGet, {std::int16_t{1}}, unknownMember},
+      {"/Application", 0x12345678, kGet, {}, unknownMember},
+      {"/Application", kMemberDocuments, kPut, {std::string("x")}, unknownMember},
+      {"/Application", kMemberDocuments, 8, {}, badArgument},
+      {text, kMemberTextContents, kGet, {}, "s 漢字"},
+      {text, kMemberTextContents, kPut, {std::string("x")}, unknownMember},
+      {text, kMemberRubyFlag, kGet, {}, "b 0"},
+      {text, kMemberRubyFlag, kPut, {std::int32_t{1}}, badArgument},
+      {text, kMemberRubyFlag, kPut, {true, true}, badArgument},
+      {text, kMemberRubyType, kPut, {std::int16_t{1}}, badArgument},
+      {text, kMemberRubyType, kPut, {std::int32_t{0x4A727060}}, badArgument},
+      {text, kMemberRubyType, kPut, {kMono}, "av"},
+      {text, kMemberRubyType, kGet, {}, "i 1249013859"},
+      {text, kMemberRubyString, kPut, {DoubleArgument{1.0}}, badArgument},
+      {text, kMemberPlace, kMethod, {}, badArgument},
+      {text, kMemberPlace, kGet, {std::string("/nonexistent")}, unknownMember},
+      {text, kMemberPlace, kMethod, {std::string("/nonexistent")}, failed},
+      {text, kMemberPlace, kMethod, {std::string("/tmp")}, failed},
+      {"/Application/Text/d9_0_1", kMemberTextContents, kGet, {}, failed},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(invoke(*client_, c.path, c.id, c.kind, c.args), c.answer)
+        << c.path << " member " << std::hex << c.id << " kind " << int(c.kind);
+  }
+  EXPECT_EQ(application_->rendered(), u"の漢字を");
+}
+
+TEST_P(AutomationContractTest, NamesAndTypeNamesOfEverySelectionKind) {
+  application_->openText(u"の漢字を");
+  application_->selectText(1, 2);
+  const std::string text = firstSelected();
+  struct NameCase {
+    std::string path;
+    const char* name;
+    std::int32_t id;  // 0: refused with UnknownName
+  };
+  for (const NameCase& c : std::vector<NameCase>{{"/Application/Selection", "Item", kMemberItem},
+                                                 {"/Application/Documents", "count", kMemberCount},
+                                                 {text, "RubyString", kMemberRubyString},
+                                                 {text, "PLACE", kMemberPlace},
+                                                 {text, "Count", 0},
+                                                 {"/Application", "Nothing", 0}}) {
+    CallResult result = client_->call(c.path.c_str(), "org.orvanta.Automation", "GetIDsOfNames", "s", c.name);
+    if (c.id == 0) {
+      EXPECT_EQ(result.errorName, "org.orvanta.Automation.Error.UnknownName") << c.name;
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << c.name << ": " << result.errorMessage;
+    std::int32_t id = 0;
+    sd_bus_message_read(result.reply, "i", &id);
+    EXPECT_EQ(id, c.id) << c.name;
+  }
+  EXPECT_EQ(typeName(*client_, "/Application"), "Application");
+  EXPECT_EQ(typeName(*client_, "/Application/Selection"), "Selection");
+  EXPECT_EQ(typeName(*client_, text), "Text");
+  application_->selectText(3, 0);
+  EXPECT_EQ(typeName(*client_, firstSelected()), "InsertionPoint");
+  application_->selectFrame();
+  EXPECT_EQ(invoke(*client_, "/Application/Selection", kMemberCount, kGet), "i 1");
+  EXPECT_EQ(typeName(*client_, firstSelected()), "TextFrame");
+}
+
+TEST_P(AutomationContractTest, WithoutDocumentsBothCountsAreZero) {
+  application_->closeAll();
+  EXPECT_EQ(invoke(*client_, "/Application/Documents", kMemberCount, kGet), "i 0");
+  EXPECT_EQ(invoke(*client_, "/Application/Selection", kMemberCount, kGet), "i 0");
+  EXPECT_EQ(invoke(*client_, "/Application/Selection", kMemberItem, kGet, {std::int16_t{1}}),
+            "org.orvanta.Automation.Error.Failed");
+}
+
+TEST_P(AutomationContractTest, GroupAndPerCharacterRubyAreSetReadAndRemoved) {
+  application_->openText(u"今日は東京へ行く");
+  application_->selectText(3, 2);
+  const std::string tokyo = firstSelected();
+  setRuby(tokyo, "とうきょう", kGroup);
+  EXPECT_EQ(invoke(*client_, tokyo, kMemberRubyFlag, kGet), "b 1");
+  EXPECT_EQ(invoke(*client_, tokyo, kMemberRubyString, kGet), "s とうきょう");
+  EXPECT_EQ(application_->rendered(), u"今日は[東京|とうきょう]へ行く");
+
+  struct Case {
+    std::string reading;
+    std::u16string rendered;
+  };
+  // Per-character ruby: one part per character each over its own; otherwise the whole reading
+  // over the run, as our document sets it.
+  for (const Case& c : {Case{"こん にち", u"[今|こん][日|にち]は[東京|とうきょう]へ行く"},
+                        Case{"きょう", u"[今日|きょう]は[東京|とうきょう]へ行く"},
+                        Case{"こん　にち", u"[今|こん][日|にち]は[東京|とうきょう]へ行く"}}) {
+    application_->selectText(0, 2);
+    setRuby(firstSelected(), c.reading, kMono);
+    EXPECT_EQ(application_->rendered(), c.rendered) << c.reading;
+  }
+
+  application_->selectText(0, 2);
+  const std::string today = firstSelected();
+  ASSERT_EQ(invoke(*client_, today, kMemberRubyFlag, kPut, {false}), "av");
+  ASSERT_EQ(invoke(*client_, today, kMemberRubyString, kPut, {std::string()}), "av");
+  EXPECT_EQ(invoke(*client_, today, kMemberRubyFlag, kGet), "b 0");
+  EXPECT_EQ(application_->rendered(), u"今日は[東京|とうきょう]へ行く");
+}
+
+TEST_P(AutomationContractTest, PlaceReplacesTheSelectionWithTheFilesParagraphsAndRuby) {
+  application_->openText(u"前置き。置き換える文。後書き");
+  application_->selectText(4, 6);
+  // The exchange file as the tool writes it, with a second paragraph, a character outside the BMP
+  // and one outside code page 932 given as Unicode character tags.
+  const std::string file = (bus_.directory() / "importTagText.txt").string();
+  std::ofstream(file, std::ios::binary) << platform::toCp932(
+      u"<SJIS-WIN>\r\n<ParaStyle:><cRuby:1><cRubyString:とうきょう>東京<cRuby:0><cRubyString:>へ\r\n"
+      u"<ParaStyle:><0x20BB7>の<cRuby:1><cRubyString:や>家<cRuby:0><cRubyString:><0x00E9>");
+  const std::string text = firstSelected();
+  ASSERT_EQ(invoke(*client_, text, kMemberPlace, kMethod, {file}), "av");
+  EXPECT_EQ(application_->rendered(), u"前置き。[東京|とうきょう]へ\r\U00020BB7の[家|や]\u00E9。後書き");
+  EXPECT_EQ(invoke(*client_, firstSelected(), kMemberTextContents, kGet), "s 東京へ\r𠮷の家é");
+}
+
+TEST_P(AutomationContractTest, AFaultyPlacedFileIsRefusedAndChangesNothing) {
+  application_->openText(u"の漢字を");
+  application_->selectText(1, 2);
+  const std::string file = (bus_.directory() / "importTagText.txt").string();
+  std::ofstream(file, std::ios::binary) << "<SJIS-WIN>\r\n<ParaStyle:>ok\\n";
+  CallResult result = client_->call(firstSelected().c_str(), "org.orvanta.Automation", "Invoke", "iyav",
+                                    kMemberPlace, kMethod, 1, "s", file.c_str());
+  EXPECT_EQ(result.errorName, "org.orvanta.Automation.Error.Failed");
+  EXPECT_NE(result.errorMessage.find(file + ": line 2, column 15"), std::string::npos) << result.errorMessage;
+  EXPECT_EQ(application_->rendered(), u"の漢字を");
+}
+
+TEST_P(AutomationContractTest, TheTextOfAClosedDocumentFails) {
+  application_->openText(u"の漢字を");
+  application_->selectText(1, 2);
+  const std::string text = firstSelected();
+  application_->closeAll();
+  EXPECT_EQ(invoke(*client_, text, kMemberTextContents, kGet), "org.orvanta.Automation.Error.Failed");
+  EXPECT_EQ(invoke(*client_, text, kMemberRubyFlag, kPut, {true}), "org.orvanta.Automation.Error.Failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AutomationContractTest,
+#ifdef ORVANTA_WITH_WRITER
+                         ::testing::Values(Backend::Host, Backend::Writer),
+#else
+                         ::testing::Values(Backend::Host),
+#endif
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return info.param == Backend::Host ? "Host" : "Writer";
+                         });
+
+}  // namespace
+}  // namespace orvanta::e2e
