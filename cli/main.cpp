@@ -71,7 +71,11 @@ void refuseOutputOverInput(const std::string& input, const std::filesystem::path
   struct stat in {};
   struct stat out {};
   if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return;
-  if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+  // Where the file system gives no inode numbers (0, as Windows' C library reports), the paths are
+  // compared instead.
+  const bool same = in.st_ino != 0 ? in.st_dev == out.st_dev && in.st_ino == out.st_ino
+                                   : std::filesystem::equivalent(input, output);
+  if (same) {
     throw InputError{output.string() + ": is the input file; write the output elsewhere"};
   }
 }
