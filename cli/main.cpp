@@ -73,8 +73,9 @@ void refuseOutputOverInput(const std::string& input, const std::filesystem::path
   if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return;
   // Where the file system gives no inode numbers (0, as Windows' C library reports), the paths are
   // compared instead.
+  std::error_code ec;
   const bool same = in.st_ino != 0 ? in.st_dev == out.st_dev && in.st_ino == out.st_ino
-                                   : std::filesystem::equivalent(input, output);
+                                   : std::filesystem::equivalent(input, output, ec);
   if (same) {
     throw InputError{output.string() + ": is the input file; write the output elsewhere"};
   }
