@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,8 +24,9 @@
 #include "engine/output_format.h"
 #include "engine/scanner.h"
 #include "engine/table_reading_source.h"
-#include "platform/ime/mecab_analyzer.h"
+#include "platform/files/atomic_file.h"
 #include "platform/files/files.h"
+#include "platform/ime/mecab_analyzer.h"
 #include "platform/ime/system_input_method.h"
 #include "platform/locale/utf.h"
 #include "reading/basImm32.h"
@@ -183,7 +185,10 @@ int run(const Options& options) {
       std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     };
   } else {
-    file.emplace(outputPath);
+    // A named output may be a device or a FIFO (/dev/null, a pipe), written in place; the exchange
+    // file at its fixed name is replaced whatever stands there.
+    file.emplace(outputPath, options.output ? orvanta::platform::TargetPolicy::WriteThroughSpecialFiles
+                                            : orvanta::platform::TargetPolicy::ReplaceName);
     sink = [&file](std::string_view bytes) { file->append(bytes); };
   }
   orvanta::engine::HtmlOptions html;
@@ -213,6 +218,7 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  orvanta::platform::removeTemporaryFilesOnSignal();
   orvanta::platform::useBinaryStandardStreams();
   try {
     for (int i = 1; i < argc; ++i) {
@@ -236,6 +242,14 @@ int main(int argc, char** argv) {
     return 1;
   } catch (const orvanta::Error& error) {
     std::cerr << kProgram << ": " << error.detail() << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // The stack is unwound by now: the output's temporary file is removed, the old output intact.
+    std::cerr << kProgram << ": out of memory; no file was written or changed\n";
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << kProgram << ": unexpected failure (" << error.what()
+              << "); no file was written or changed\n";
     return 1;
   }
 }

@@ -53,7 +53,8 @@ void ProgressBar::draw(std::int64_t position) {
   std::string bar(static_cast<std::size_t>(filled), '#');
   bar.append(static_cast<std::size_t>(kWidth - filled), '.');
   char rate[48] = "";
-  if (seconds > 0.05) {
+  // A rate over the first moments says little; once the whole text is done, it is the run's own.
+  if (seconds > 0.05 || (position == total_ && seconds > 0)) {
     const double perSecond = static_cast<double>(position) / seconds;
     if (perSecond >= 1e6) {
       std::snprintf(rate, sizeof rate, "%.1f M characters/s", perSecond / 1e6);

@@ -1,9 +1,6 @@
 // Writing the exchange file.
 #include "engine/exchange_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <system_error>
 
 #include "engine/tag_text.h"
@@ -18,37 +15,50 @@ namespace {
                           "cannot write " + platform::pathToUtf8(path) + ": " + reason);
 }
 
+// The file layer's failure as this layer's, with the same detail ("cannot write PATH: reason").
+[[noreturn]] void fail(const std::filesystem::path& path, const platform::FileWriteError& error) {
+  throw ExchangeFileError(
+      "交換ファイル「" + platform::pathToUtf8(path) + "」を書き込めませんでした。書き込める場所か確認してください。",
+      error.detail());
+}
+
 }  // namespace
 
-ExchangeFileWriter::ExchangeFileWriter(const std::filesystem::path& path) : path_(path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) fail(path, "it is a directory");
-  file_ = platform::openFileForWriting(path);
-  if (file_ == nullptr) fail(path, std::strerror(errno));
+ExchangeFileWriter::ExchangeFileWriter(const std::filesystem::path& path, platform::TargetPolicy policy)
+    : path_(path) {
+  try {
+    file_.emplace(path, policy);
+  } catch (const platform::FileWriteError& error) {
+    fail(path_, error);
+  }
 }
 
-ExchangeFileWriter::~ExchangeFileWriter() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+ExchangeFileWriter::~ExchangeFileWriter() = default;
 
 void ExchangeFileWriter::append(std::string_view bytes) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail(path_, std::strerror(errno));
+  if (!file_) fail(path_, "the file is already closed");
+  try {
+    file_->write(bytes);
+  } catch (const platform::FileWriteError& error) {
+    file_.reset();
+    fail(path_, error);
+  }
 }
 
 void ExchangeFileWriter::close() {
-  if (file_ == nullptr) return;
-  const bool flushed = std::fflush(file_) == 0;
-  const int flushErrno = errno;
-  const bool closed = std::fclose(file_) == 0;
-  const int closeErrno = errno;
-  file_ = nullptr;
-  if (!flushed) fail(path_, std::strerror(flushErrno));
-  if (!closed) fail(path_, std::strerror(closeErrno));
+  if (!file_) return;
+  try {
+    file_->commit();
+    file_.reset();
+  } catch (const platform::FileWriteError& error) {
+    file_.reset();
+    fail(path_, error);
+  }
 }
 
 void writeTagText(const std::u16string& myTag_Buff, const std::filesystem::path& path) {
   const std::string bytes = encodeTagText(myTag_Buff);
-  ExchangeFileWriter file(path);
+  ExchangeFileWriter file(path, platform::TargetPolicy::WriteThroughSpecialFiles);
   file.append(bytes);
   file.close();
 }
@@ -65,7 +75,9 @@ std::filesystem::path exchangeFilePath() {
 
 std::string saveText(const std::u16string& myTag_Buff) {
   const std::filesystem::path myPath = exchangeFilePath();
-  writeTagText(myTag_Buff, myPath);
+  ExchangeFileWriter file(myPath);
+  file.append(encodeTagText(myTag_Buff));
+  file.close();
   return platform::pathToUtf8(myPath);
 }
 

@@ -1,6 +1,7 @@
 // The fixed-table reading source and its file format.
 #include "engine/table_reading_source.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -52,6 +53,15 @@ TableReadingSource TableReadingSource::fromUtf8(std::string_view contents, const
       const std::size_t offset =
           lineOffset + (text.errorOffset ? *text.errorOffset : tab + 1 + *reading.errorOffset);
       fail(name, where + ": invalid UTF-8 at byte offset " + std::to_string(offset));
+    }
+    // The reading becomes the value of a tag in the exchange file, where a line end cuts the tag
+    // and any other control character is no ruby a typesetter could want.
+    for (const char16_t unit : reading.text) {
+      if (unit < 0x20 || unit == 0x7F) {
+        char code[8];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(unit));
+        fail(name, where + ": the reading holds the control character " + code);
+      }
     }
     table.add(std::move(text.text), std::move(reading.text));
   }

@@ -1,5 +1,5 @@
-// Files by path on every platform: opening for writing and a path as UTF-8 text, where Windows
-// names files in UTF-16 and Linux in bytes.
+// Files by path on every platform: a path as UTF-8 text, where Windows names files in UTF-16 and
+// Linux in bytes; files written whole in atomic_file.h.
 #pragma once
 
 #include <cstdio>
@@ -7,9 +7,6 @@
 #include <string>
 
 namespace orvanta::platform {
-
-// Opens `path` for writing in binary mode, created or truncated; nullptr with errno set on failure.
-std::FILE* openFileForWriting(const std::filesystem::path& path);
 
 // The path as UTF-8, for messages and for the layout application, with the platform's separators.
 std::string pathToUtf8(const std::filesystem::path& path);

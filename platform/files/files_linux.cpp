@@ -3,8 +3,6 @@
 
 namespace orvanta::platform {
 
-std::FILE* openFileForWriting(const std::filesystem::path& path) { return std::fopen(path.c_str(), "wb"); }
-
 std::string pathToUtf8(const std::filesystem::path& path) { return path.string(); }
 
 void useBinaryStandardStreams() {}

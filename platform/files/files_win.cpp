@@ -9,8 +9,6 @@
 
 namespace orvanta::platform {
 
-std::FILE* openFileForWriting(const std::filesystem::path& path) { return ::_wfopen(path.c_str(), L"wb"); }
-
 std::string pathToUtf8(const std::filesystem::path& path) {
   const std::wstring& native = path.native();
   std::u16string units(native.begin(), native.end());

@@ -314,6 +314,18 @@ class UserDictionary {
   std::unordered_map<char16_t, std::vector<std::size_t>> byFirstUnit_;
 };
 
+// A text of up to this many bytes of UTF-8 (some 1,300 kanji, several sentences) is analysed
+// whole, as MeCab alone would. A longer one goes to MeCab a window at a time: one lattice over a
+// run of hundreds of thousands of kanji took gigabytes and minutes, and its N best analyses differ
+// from each other in one place only.
+constexpr std::size_t kWholeTextBytes = 4096;
+// Of each window but the last, only the words that end this far before its cut are kept: the
+// analysis near an arbitrary cut may differ from that of the whole text, but a few words before
+// it, MeCab's best path no longer depends on what follows.
+constexpr std::size_t kWindowMarginBytes = 256;
+
+bool isUtf8Continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
 bool isDictionaryDir(const std::filesystem::path& dir) {
   std::error_code ec;
   return std::filesystem::is_regular_file(dir / "sys.dic", ec) &&
@@ -405,14 +417,62 @@ const std::string& MecabAnalyzer::dictionaryDir() const { return impl_->dictiona
 std::vector<Morpheme> MecabAnalyzer::parse(std::u16string_view text) {
   std::lock_guard lock(impl_->mutex);
   utf16ToUtf8Into(text, impl_->sentence);
+  impl_->userDictionary.find(text, impl_->userSpans);
+  if (impl_->sentence.size() > kWholeTextBytes) return parseInWindows(impl_->sentence);
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_ONE_BEST);
   lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
-  impl_->userDictionary.find(text, impl_->userSpans);
   UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
   if (!impl_->tagger->parse(lattice)) return {};
   impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
   return morphemesOf(lattice, impl_->userSpans);
+}
+
+// The best analysis of a long text, window by window: each window of kWholeTextBytes starts where
+// the words kept from the one before ended, so that the cost stays in proportion to the text. The
+// user's words found in the whole text (impl_->userSpans) constrain the window that holds them; a
+// cut never falls inside one, so each stands whole in one window.
+std::vector<Morpheme> MecabAnalyzer::parseInWindows(std::string_view text) {
+  MeCab::Lattice* lattice = impl_->lattice.get();
+  const std::vector<UserSpan>& spans = impl_->userSpans.spans;
+  UserSpans windowSpans;  // the spans of the current window, from its start
+  std::vector<Morpheme> analysis;
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = std::min(text.size(), begin + kWholeTextBytes);
+    while (end < text.size() && end > begin + 1 && isUtf8Continuation(text[end])) --end;
+    // A cut inside a user's word moves to the word's end: the window grows by that word at most.
+    const auto crossing = std::lower_bound(
+        spans.begin(), spans.end(), end, [](const UserSpan& span, std::size_t at) { return span.end <= at; });
+    if (crossing != spans.end() && crossing->begin < end) end = crossing->end;
+    const bool last = end == text.size();
+    const std::size_t keepUntil = last || end < begin + kWindowMarginBytes ? end : end - kWindowMarginBytes;
+    lattice->set_request_type(MECAB_ONE_BEST);
+    lattice->set_sentence(text.data() + begin, end - begin);
+    windowSpans.spans.clear();
+    for (auto span = std::lower_bound(spans.begin(), spans.end(), begin,
+                                      [](const UserSpan&s, std::size_t at) { return s.begin < at; });
+         span != spans.end() && span->end <= end; ++span) {
+      windowSpans.spans.push_back({span->begin - begin, span->end - begin, span->word});
+    }
+    UserDictionary::constrain(windowSpans, 0, end - begin, lattice);
+    if (!impl_->tagger->parse(lattice)) return {};
+    windowSpans.sentence = lattice->sentence();
+    std::size_t next = end;  // a window of spaces alone holds no word
+    bool kept = false;
+    for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
+      if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
+      const std::size_t wordEnd =
+          begin + static_cast<std::size_t>(node->surface - lattice->sentence()) + node->length;
+      // The first word is always kept, so that every window moves the analysis on.
+      if (kept && wordEnd > keepUntil) break;
+      analysis.emplace_back();
+      fillMorpheme(node, windowSpans, analysis.back());
+      next = wordEnd;
+      kept = true;
+    }
+    begin = next;
+  }
+  return adjustAroundUserWords(std::move(analysis));
 }
 
 std::vector<std::vector<Morpheme>> MecabAnalyzer::parseNBest(std::u16string_view text, int n) {
@@ -428,10 +488,17 @@ void MecabAnalyzer::visitNBest(std::u16string_view text, int n, const AnalysisVi
   if (n <= 0) return;
   std::lock_guard lock(impl_->mutex);
   utf16ToUtf8Into(text, impl_->sentence);
+  impl_->userDictionary.find(text, impl_->userSpans);
+  if (impl_->sentence.size() > kWholeTextBytes) {
+    // The analyses after the best of a long text differ from it in one word somewhere: only the
+    // best is worth its cost.
+    const std::vector<Morpheme> best = parseInWindows(impl_->sentence);
+    if (!best.empty()) visit(best);
+    return;
+  }
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_NBEST);
   lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
-  impl_->userDictionary.find(text, impl_->userSpans);
   UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
   if (!impl_->tagger->parse(lattice)) return;
   impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy

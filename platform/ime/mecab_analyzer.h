@@ -36,9 +36,10 @@ class MecabAnalyzer {
   MecabAnalyzer(const MecabAnalyzer&) = delete;
   MecabAnalyzer& operator=(const MecabAnalyzer&) = delete;
 
-  // The best analysis of `text`. Spaces between words are not morphemes.
+  // The best analysis of `text`. Spaces between words are not morphemes. A text longer than a few
+  // sentences is analysed a window at a time, in time and memory in proportion to its length.
   std::vector<Morpheme> parse(std::u16string_view text);
-  // Up to `n` analyses of `text`, best first.
+  // Up to `n` analyses of `text`, best first; of a text longer than a few sentences, only the best.
   std::vector<std::vector<Morpheme>> parseNBest(std::u16string_view text, int n);
   // The same, handing each analysis to `visit` as it is found, in storage that the next analysis
   // reuses; `visit` returns false to stop. Nothing of the analyzer may be called from `visit`.
@@ -59,6 +60,8 @@ class MecabAnalyzer {
   static std::string findDictionary();
 
  private:
+  std::vector<Morpheme> parseInWindows(std::string_view text);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -2,12 +2,16 @@
 // exit code and one clear line, and leaves the user's files as they were.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -43,14 +47,28 @@ class OrvantaRubyBadInputTest : public ::testing::Test {
     directory_ = pattern;
     write(directory_ / "t.tsv", "漢字\tかんじ\n漢字を\tかんじを\n書く\tかく\n");
   }
-  void TearDown() override { fs::remove_all(directory_); }
+  void TearDown() override {
+    if (mounted_) ::umount2((directory_ / "small").c_str(), MNT_DETACH);
+    fs::remove_all(directory_);
+  }
 
   // Runs orvanta-ruby in `workingDirectory` with `args`; its output streams go to files of the
   // temporary directory.
-  Outcome run(std::vector<std::string> args, const fs::path& workingDirectory) {
+  Outcome run(std::vector<std::string> args, const fs::path& workingDirectory,
+              const std::function<void()>& beforeExec = {}) {
+    const pid_t child = start(std::move(args), workingDirectory, beforeExec);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return outcomeOf(status);
+  }
+
+  // Starts orvanta-ruby as run() does, with `beforeExec` run in the child (limits, signals).
+  pid_t start(std::vector<std::string> args, const fs::path& workingDirectory,
+              const std::function<void()>& beforeExec = {}) {
     const fs::path out = directory_ / ".stdout", err = directory_ / ".stderr";
     const pid_t child = ::fork();
     if (child == 0) {
+      if (beforeExec) beforeExec();
       std::string program = ORVANTA_RUBY;
       std::vector<char*> argv{program.data()};
       for (auto& arg : args) argv.push_back(arg.data());
@@ -62,15 +80,32 @@ class OrvantaRubyBadInputTest : public ::testing::Test {
       ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), contentsOf(out),
-            contentsOf(err)};
+    return child;
+  }
+
+  Outcome outcomeOf(int status) const {
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+            contentsOf(directory_ / ".stdout"), contentsOf(directory_ / ".stderr")};
+  }
+
+  // The names in `folder` other than the test's own files (inputs, tables, the child's output
+  // streams): what a run left behind.
+  std::vector<std::string> leftIn(const fs::path& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name == ".stdout" || name == ".stderr" || name == "small" || name.ends_with(".tsv")) continue;
+      if (name.ends_with(".txt") && name != "importTagText.txt") continue;
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   std::string path(const char* name) const { return (directory_ / name).string(); }
 
   fs::path directory_;
+  bool mounted_ = false;
 };
 
 constexpr const char* kHeader =
@@ -180,6 +215,123 @@ TEST_F(OrvantaRubyBadInputTest, RefusedRunsSayWhyAndChangeNoFile) {
   }
   EXPECT_EQ(contentsOf("/proc/version"), version);
   EXPECT_EQ(contentsOf(directory_ / "in.txt"), "漢字を書く");
+}
+
+// The output cannot be written whole (a disk that fills up: a 64 KB tmpfs where this process may
+// mount one, and a file size limit everywhere): exit 1 naming the output and the reason, the
+// previous output keeps its bytes, and no temporary file is left beside it.
+TEST_F(OrvantaRubyBadInputTest, OutputThatCannotBeWrittenWholeKeepsItsBytes) {
+  std::string text;
+  while (text.size() < 256 * 1024) text += "漢字を書く。";
+  write(directory_ / "big.txt", text);
+  fs::create_directory(directory_ / "small");
+  mounted_ = ::mount("tmpfs", (directory_ / "small").c_str(), "tmpfs", 0, "size=64k") == 0;
+  struct Case {
+    const char* name;
+    const char* output;
+    std::function<void()> limit;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"tmpfs of 64 KB", "small/out.tt", {}, "No space left on device"},
+      {"file size limit of 64 KB", "out.tt",
+       [] {
+         ::signal(SIGXFSZ, SIG_IGN);
+         const rlimit limit{64 * 1024, 64 * 1024};
+         ::setrlimit(RLIMIT_FSIZE, &limit);
+       },
+       "File too large"},
+      {"exchange file under a file size limit", nullptr,
+       [] {
+         ::signal(SIGXFSZ, SIG_IGN);
+         const rlimit limit{64 * 1024, 64 * 1024};
+         ::setrlimit(RLIMIT_FSIZE, &limit);
+       },
+       "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!mounted_ && std::string_view(c.name).starts_with("tmpfs")) {
+      std::cerr << "skipped: " << c.name << " (this process may not mount a tmpfs)\n";
+      continue;
+    }
+    const fs::path output = directory_ / (c.output ? c.output : "importTagText.txt");
+    write(output, "<SJIS-WIN>the previous output");
+    std::vector<std::string> args{"--readings", path("t.tsv")};
+    if (c.output) args.insert(args.end(), {"-o", output.string()});
+    args.push_back(path("big.txt"));
+    const Outcome outcome = run(args, directory_, c.limit);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.err, "orvanta-ruby: cannot write " + output.string() + ": " + c.reason + "\n");
+    EXPECT_EQ(contentsOf(output), "<SJIS-WIN>the previous output");
+    EXPECT_EQ(leftIn(output.parent_path()), std::vector<std::string>{output.filename().string()});
+    fs::remove(output);
+  }
+}
+
+// SIGTERM or SIGINT while the output is being written: the run ends by the signal, the previous
+// output keeps its bytes and the temporary file is removed.
+TEST_F(OrvantaRubyBadInputTest, SignalInTheMiddleOfTheWriteKeepsThePreviousOutput) {
+  std::string text;
+  while (text.size() < 4 * 1024 * 1024) text += "漢字を書く。";
+  write(directory_ / "big.txt", text);
+  const fs::path output = directory_ / "out.tt";
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    // The signal must land while the temporary file is being written. On a loaded machine the
+    // poll below can miss that moment (the run already done, or the temporary already renamed),
+    // so such an attempt proves nothing and is tried again.
+    bool interrupted = false;
+    for (int attempt = 0; attempt < 10 && !interrupted; ++attempt) {
+      write(output, "<SJIS-WIN>the previous output");
+      const pid_t child =
+          start({"--readings", path("t.tsv"), "-o", output.string(), path("big.txt")}, directory_,
+                // A test started in the background may inherit SIGINT ignored, and an ignored
+                // signal stays ignored in orvanta-ruby.
+                [signal] { ::signal(signal, SIG_DFL); });
+      // Wait until the write has begun: a temporary file beside the output.
+      bool writing = false;
+      int status = 0;
+      while (!writing && ::waitpid(child, &status, WNOHANG) == 0 && fs::file_size(output) == 29) {
+        writing = leftIn(directory_).size() > 1;
+      }
+      if (!writing) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        continue;
+      }
+      ::kill(child, signal);
+      ::waitpid(child, &status, 0);
+      if (!WIFSIGNALED(status)) continue;  // the rename came before the signal
+      interrupted = true;
+      EXPECT_EQ(WTERMSIG(status), signal);
+      EXPECT_EQ(contentsOf(output), "<SJIS-WIN>the previous output");
+      EXPECT_EQ(leftIn(directory_), std::vector<std::string>{"out.tt"});
+    }
+    EXPECT_TRUE(interrupted) << "no attempt could be interrupted while it wrote";
+  }
+}
+
+// Out of memory (an address-space limit, with a text larger than it leaves room for): one line,
+// exit 1, the previous output keeps its bytes.
+TEST_F(OrvantaRubyBadInputTest, OutOfMemoryIsOneLineAndKeepsThePreviousOutput) {
+#ifdef ORVANTA_SANITIZED
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit would leave";
+#endif
+  // The output formats write as the scan goes, so that no reading, however long, makes the run hold
+  // the document: what outgrows the limit is the text itself, read and decoded.
+  write(directory_ / "runs.txt", std::string(48 * 1024 * 1024, 'a'));
+  const fs::path output = directory_ / "out.tt";
+  write(output, "<SJIS-WIN>the previous output");
+  const Outcome outcome =
+      run({"-q", "--readings", path("t.tsv"), "-o", output.string(), path("runs.txt")}, directory_, [] {
+        const rlimit limit{128ull * 1024 * 1024, 128ull * 1024 * 1024};
+        ::setrlimit(RLIMIT_AS, &limit);
+      });
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "orvanta-ruby: out of memory; no file was written or changed\n");
+  EXPECT_EQ(contentsOf(output), "<SJIS-WIN>the previous output");
+  EXPECT_EQ(leftIn(directory_), std::vector<std::string>{"out.tt"});
 }
 
 }  // namespace

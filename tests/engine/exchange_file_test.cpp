@@ -15,35 +15,12 @@
 #include "engine/scanner.h"
 #include "engine/table_reading_source.h"
 #include "engine/tag_text.h"
+#include "tests/engine/exchange_file_fixture.h"
 
 namespace orvanta::engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs each test in a fresh temporary current directory.
-class ExchangeFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    directory_ = fs::temp_directory_path() / ("orvanta-exchange-" + std::to_string(std::random_device{}()));
-    ASSERT_TRUE(fs::create_directory(directory_));
-    fs::current_path(directory_);
-    directory_ = fs::current_path();  // as the process sees it
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
-
-  static std::string contentsOf(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  }
-
-  fs::path previous_;
-  fs::path directory_;
-};
 
 // Bytes from hex pairs; spaces are ignored.
 std::string hex(std::string_view digits) {
@@ -70,7 +47,7 @@ TEST_F(ExchangeFileTest, SaveTextWritesIntoTheCurrentDirectoryAndReturnsThePath)
             "Process:0.000000,0.000000,0.000000,1.000000>><ParaStyle:>\x82\xA9\x82\xC8");
 }
 
-TEST_F(ExchangeFileTest, SaveTextTruncatesALongerExistingFile) {
+TEST_F(ExchangeFileTest, SaveTextReplacesALongerExistingFile) {
   std::ofstream(directory_ / "importTagText.txt") << std::string(5000, 'x');
   const std::u16string myTag_Buff = u"<ParaStyle:>本";
   saveText(myTag_Buff);

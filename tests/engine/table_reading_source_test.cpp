@@ -26,7 +26,7 @@ TEST(TableReadingSourceTest, ReadsLinesSkippingBlanksAndComments) {
 }
 
 struct MalformedCase {
-  const char* contents;
+  std::string contents;
   const char* expectedDetail;
 };
 
@@ -37,6 +37,13 @@ TEST(TableReadingSourceTest, MalformedLineIsNamedByItsNumber) {
       {"a\tb\tc\n", "t.tsv: line 1: more than one tab"},
       {"a\tb\r\nc\t\xE3\x81\n", "t.tsv: line 2: invalid UTF-8 at byte offset 7"},
       {"\xFF\tb\n", "t.tsv: line 1: invalid UTF-8 at byte offset 0"},
+      // Control characters in a reading: the host cannot take them in a ruby string.
+      {"a\tb\n\xE6\xBC\xA2\t\xE3\x81\x8B\r\xE3\x82\x93\n",
+       "t.tsv: line 2: the reading holds the control character U+000D"},
+      {"a\tb\r\r\n", "t.tsv: line 1: the reading holds the control character U+000D"},
+      {std::string("a\tb\0c\n", 6), "t.tsv: line 1: the reading holds the control character U+0000"},
+      {"a\t\x1B[1mb\n", "t.tsv: line 1: the reading holds the control character U+001B"},
+      {"a\tb\x7F\n", "t.tsv: line 1: the reading holds the control character U+007F"},
   };
   for (const auto& c : cases) {
     try {

@@ -118,5 +118,43 @@ TEST(ImeMecabAnalyzerTest, UserWordsStandAsOneWordWhereverTheyOccurAndTheLongest
   EXPECT_EQ(described(analyzer.parse(u"山田は")), u"山田/ヤマダ は/ハ");
 }
 
+// A long text goes to MeCab a window at a time; a user's word keeps its reading wherever it falls,
+// also where a window would be cut in the middle of it. The prefix moves the first cut over the
+// bytes of the repeated sentence; the long word reaches back past the margin kept before a cut.
+TEST(ImeMecabAnalyzerTest, UserWordsOfALongTextStandWholeAcrossTheWindows) {
+  std::u16string longWord, longReading;
+  for (int i = 0; i < 20; ++i) {
+    longWord += u"日本国憲法";
+    longReading += u"ニホンコクケンポウ";
+  }
+  struct Case {
+    std::u16string word;
+    std::u16string reading;
+    std::size_t shiftStep;
+  };
+  const Case cases[] = {{u"坂本龍馬", u"サカモトリョウマ", 1}, {longWord, longReading, 7}};
+  for (const Case& c : cases) {
+    MecabAnalyzer analyzer(MecabAnalyzer::findDictionary());
+    analyzer.setUserWords({{c.word, c.reading}});
+    const std::u16string sentence = c.word + u"は来た。";
+    for (std::size_t shift = 0; shift < 3 * sentence.size(); shift += c.shiftStep) {
+      std::u16string text(shift, u'a');
+      text += u"。";
+      std::size_t occurrences = 0;
+      while (text.size() < 3000) {
+        text += sentence;
+        ++occurrences;
+      }
+      const auto analysis = analyzer.parse(text);
+      EXPECT_EQ(joinedSurfaces(analysis), text) << "shift " << shift;
+      std::size_t read = 0;
+      for (const auto& m : analysis) {
+        if (m.surface == c.word && m.reading == c.reading && m.userWord) ++read;
+      }
+      EXPECT_EQ(read, occurrences) << c.word.size() << " units, shift " << shift;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::platform

@@ -1,14 +1,25 @@
 // Real lookups: basImm32 and KanjiToKana over the MeCab reverse-conversion engine.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/ime/mecab_input_method.h"
+#include "platform/locale/utf.h"
 #include "reading/basImm32.h"
+#include "reading/contextual_reading_source.h"
 #include "reading/kanji_to_kana.h"
 
 namespace orvanta::reading {
 namespace {
+
+namespace fs = std::filesystem;
 
 class ReadingMecabLookupTest : public ::testing::Test {
  protected:
@@ -46,6 +57,40 @@ TEST_F(ReadingMecabLookupTest, ListHoldsDistinctCandidatesBestFirst) {
   std::vector<std::u16string> sorted = *several;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+}
+
+// A run of 300,000 kanji, far longer than any sentence: the lookup reads it whole, in both the
+// per-run and the contextual source, within half a gigabyte of address space (one lattice over the
+// whole run took gigabytes).
+TEST_F(ReadingMecabLookupTest, LongRunHasARealReading) {
+  std::u16string run, expected;
+  while (run.size() < 300000) {
+    run += u"日本国憲法";
+    expected += u"にほんこくけんぽう";
+  }
+  const fs::path folder = fs::temp_directory_path() / ("orvanta-long-run-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const pid_t child = ::fork();
+  if (child == 0) {
+#ifndef ORVANTA_SANITIZED  // the address sanitizer reserves more address space than this
+    const rlimit limit{512ull * 1024 * 1024, 512ull * 1024 * 1024};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    std::ofstream(folder / "per-run", std::ios::binary) << platform::utf16ToUtf8(kanjiToKana.reading(run));
+    std::ofstream(folder / "contextual", std::ios::binary)
+        << platform::utf16ToUtf8(ContextualReadingSource(run).reading(run));
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  for (const char* mode : {"per-run", "contextual"}) {
+    std::ifstream file(folder / mode, std::ios::binary);
+    const std::string reading{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(reading == platform::utf16ToUtf8(expected))
+        << mode << ": " << reading.size() << " bytes: " << reading.substr(0, 90);
+  }
+  fs::remove_all(folder);
 }
 
 TEST_F(ReadingMecabLookupTest, BlankTextHasNoList) {

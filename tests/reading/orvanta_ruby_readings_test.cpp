@@ -169,6 +169,8 @@ TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
   write("letters.tsv", "山田\tyamada\n");
   write("kana.tsv", "東海林さん\tしょうじ\n");
   write("space.tsv", "山田 太郎\tやまだたろう\n");
+  // A reading with a carriage return would end the ruby string's tag in the middle.
+  write("cr.tsv", "# names\n\xE6\xBC\xA2\xE5\xAD\x97\t\xE3\x81\x8B\xE3\x82\x93\r\xE3\x81\x98\r\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -201,6 +203,16 @@ TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
        std::nullopt,
        2,
        "--user-dictionary"},
+      {"control character in a user dictionary's reading",
+       {"--user-dictionary", "cr.tsv"},
+       std::nullopt,
+       1,
+       "cr.tsv: line 2: the reading holds the control character U+000D"},
+      {"control character in a fixed table's reading",
+       {"--readings", "cr.tsv"},
+       std::nullopt,
+       1,
+       "cr.tsv: line 2: the reading holds the control character U+000D"},
       {"fixed table and context together",
        {"--readings", "t.tsv", "--contextual"},
        std::nullopt,
