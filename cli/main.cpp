@@ -72,7 +72,7 @@ void refuseOutputOverInput(const std::string& input, const std::filesystem::path
   if (input == "-") return;
   struct stat in {};
   struct stat out {};
-  if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return;
+  if (::stat(input.c_str(), &in) != 0 || ::stat(output.string().c_str(), &out) != 0) return;
   // Where the file system gives no inode numbers (0, as Windows' C library reports), the paths are
   // compared instead.
   std::error_code ec;
