@@ -1,14 +1,15 @@
 // orvanta-ruby: the automatic ruby run as a batch command, without a layout application.
-// Reads UTF-8 text, scans it and writes the exchange file that the layout application places.
-#include <algorithm>
+// Reads UTF-8 text, scans it once and writes the result in the chosen format: by default the
+// exchange file that the layout application places.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -16,13 +17,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
-#include "engine/char_class.h"
+#include "cli/command_line.h"
+#include "cli/progress_bar.h"
 #include "engine/exchange_file.h"
+#include "engine/output_format.h"
 #include "engine/scanner.h"
 #include "engine/table_reading_source.h"
-#include "engine/tag_text.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/files.h"
 #include "platform/ime/mecab_analyzer.h"
@@ -30,94 +31,16 @@
 #include "platform/locale/utf.h"
 #include "reading/basImm32.h"
 #include "reading/contextual_reading_source.h"
+#include "reading/extended_kanji_readings.h"
 #include "reading/kanji_to_kana.h"
-#include "reading/user_dictionary_source.h"
+#include "reading/user_dictionary.h"
 
 namespace {
 
+using orvanta::cli::Options;
+using orvanta::cli::UsageError;
+
 constexpr const char* kProgram = "orvanta-ruby";
-
-constexpr const char* kUsage =
-    "Usage: orvanta-ruby [OPTIONS] [INPUT]\n"
-    "Puts ruby on every kanji run of a UTF-8 text and writes it as InDesign Tagged Text in\n"
-    "code page 932 (the exchange file \"importTagText.txt\").\n"
-    "\n"
-    "  INPUT               the text file to read; \"-\" or none reads standard input\n"
-    "  -o, --output PATH   where to write (default: ./importTagText.txt; \"-\" writes to\n"
-    "                      standard output, byte for byte what the file would hold); the\n"
-    "                      file is written beside PATH and renamed over it when complete, so\n"
-    "                      a failure leaves the old file as it was\n"
-    "\n"
-    "Readings come from the reverse conversion of the MeCab input method (IPAdic), one\n"
-    "lookup per kanji run with its okurigana, unless an option below says otherwise.\n"
-    "  --contextual        read each kanji run as it stands in its sentence: the whole text\n"
-    "                      is analysed once (今日は晴れ: こんにち or きょう by context)\n"
-    "  --user-dictionary FILE\n"
-    "                      readings of names and terms to use first, in UTF-8 lines\n"
-    "                      text<TAB>reading (text: a kanji run with its okurigana as the\n"
-    "                      scanner asks for it); other texts go to the input method\n"
-    "  --readings FILE     take readings from a fixed table of UTF-8 lines text<TAB>reading\n"
-    "                      instead of the input method; a text that the table does not\n"
-    "                      hold gets an empty reading\n"
-    "  The MeCab dictionary is looked for in the folder $ORVANTA_MECAB_DICDIR when set,\n"
-    "  else where Debian's mecab-ipadic-utf8 installs it.\n"
-    "\n"
-    "  -h, --help          show this help and exit\n"
-    "  --version           show the version and exit\n";
-
-struct Options {
-  std::string input = "-";
-  std::optional<std::string> output;
-  std::optional<std::string> readings;
-  std::optional<std::string> userDictionary;
-  bool contextual = false;
-};
-
-struct UsageError {
-  std::string message;
-};
-
-Options parseOptions(int argc, char** argv) {
-  Options options;
-  bool inputSeen = false;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](const std::string& name) -> std::string {
-      if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
-      return args[++i];
-    };
-    if (arg == "-o" || arg == "--output") {
-      options.output = value(arg);
-    } else if (arg.rfind("--output=", 0) == 0) {
-      options.output = arg.substr(9);
-    } else if (arg == "--readings") {
-      options.readings = value(arg);
-    } else if (arg.rfind("--readings=", 0) == 0) {
-      options.readings = arg.substr(11);
-    } else if (arg == "--user-dictionary") {
-      options.userDictionary = value(arg);
-    } else if (arg.rfind("--user-dictionary=", 0) == 0) {
-      options.userDictionary = arg.substr(18);
-    } else if (arg == "--contextual") {
-      options.contextual = true;
-    } else if (arg == "--") {
-      if (i + 2 != args.size() || inputSeen) throw UsageError{"expected one INPUT after --"};
-      options.input = args[++i];
-      inputSeen = true;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      throw UsageError{"unknown option " + arg};
-    } else {
-      if (inputSeen) throw UsageError{"more than one INPUT given"};
-      options.input = arg;
-      inputSeen = true;
-    }
-  }
-  if (options.readings && options.contextual) {
-    throw UsageError{"--readings and --contextual cannot be used together"};
-  }
-  return options;
-}
 
 struct InputError {
   std::string message;
@@ -136,6 +59,28 @@ std::string readInput(const std::string& input) {
   contents << file.rdbuf();
   if (file.bad()) throw InputError{input + ": cannot read the file"};
   return contents.str();
+}
+
+// Editors on Windows start UTF-8 files with a byte-order mark; it is no character of the text.
+std::string_view withoutByteOrderMark(std::string_view bytes) {
+  return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
+}
+
+// Writing over the input would lose it: the output may not be the input file under any name
+// (a link, another path), which the file's device and inode tell.
+void refuseOutputOverInput(const std::string& input, const std::filesystem::path& output) {
+  if (input == "-") return;
+  struct stat in {};
+  struct stat out {};
+  if (::stat(input.c_str(), &in) != 0 || ::stat(output.string().c_str(), &out) != 0) return;
+  // Where the file system gives no inode numbers (0, as Windows' C library reports), the paths are
+  // compared instead.
+  std::error_code ec;
+  const bool same = in.st_ino != 0 ? in.st_dev == out.st_dev && in.st_ino == out.st_ino
+                                   : std::filesystem::equivalent(input, output, ec);
+  if (same) {
+    throw InputError{output.string() + ": is the input file; write the output elsewhere"};
+  }
 }
 
 // The input method's reading of a text depends on the text alone, and a long text asks for the
@@ -159,104 +104,113 @@ class RememberedReadings final : public orvanta::engine::ReadingSource {
   std::unordered_map<std::u16string, std::u16string> readings_;
 };
 
-// Where a piece of the text that starts at 0 may end, at `from` or after: just after a character
-// that is neither kanji nor hiragana (the scanner has then closed every run) and is not the first
-// half of a surrogate pair (whose two halves make one character tag).
-std::size_t pieceEnd(std::u16string_view text, std::size_t from) {
-  for (std::size_t i = from; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (orvanta::engine::classOf(unit) == orvanta::engine::CharClass::Other &&
-        !(unit >= 0xD800 && unit <= 0xDBFF)) {
-      return i + 1;
-    }
-  }
-  return text.size();
-}
-
-// Scans the text a piece at a time and hands each piece of the document, encoded, to `write`.
-// Pieces end where a scan of the whole text has no kanji or hiragana run open, so they make the
-// same document as one scan, while only one piece of it is held at a time.
-void scanAndEncode(std::u16string_view text, orvanta::engine::ReadingSource& source,
-                   const std::function<void(std::string_view)>& write) {
-  constexpr std::size_t kPieceUnits = 1 << 16;
-  std::u16string myTag_Buff;
-  orvanta::engine::startTagText(myTag_Buff);
-  orvanta::engine::NoProgress progress;
-  while (!text.empty()) {
-    const std::size_t end = pieceEnd(text, std::min(kPieceUnits, text.size()) - 1);
-    orvanta::engine::scanText(text.substr(0, end), source, progress, myTag_Buff);
-    write(orvanta::engine::encodeTagText(myTag_Buff));
-    myTag_Buff.clear();
-    text.remove_prefix(end);
-  }
-}
-
-// The reading sources of one run, in the order they are asked.
+// The reading sources of one run, each asking the one before it.
 struct ReadingSources {
   std::unique_ptr<orvanta::platform::InputMethodApi> inputMethod;
   std::unique_ptr<orvanta::reading::basImm32> ime;
-  std::unique_ptr<orvanta::engine::ReadingSource> kanjiToKana;
-  std::unique_ptr<orvanta::engine::ReadingSource> main;
-  std::optional<orvanta::engine::TableReadingSource> userDictionary;
-  std::unique_ptr<orvanta::engine::ReadingSource> layered;
+  std::vector<std::unique_ptr<orvanta::engine::ReadingSource>> chain;
 
-  orvanta::engine::ReadingSource& first() { return layered ? *layered : *main; }
+  orvanta::engine::ReadingSource& last() { return *chain.back(); }
+  template <typename Source, typename... Args>
+  void add(Args&&... args) {
+    chain.push_back(std::make_unique<Source>(std::forward<Args>(args)...));
+  }
 };
 
 int run(const Options& options) {
   ReadingSources sources;
-  // The dictionary loads before anything is read, so that a missing one stops the command at once.
-  if (options.contextual) {
-    orvanta::platform::MecabAnalyzer::shared();
-  } else if (!options.readings) {
+  // The dictionaries load before anything is read, so that a missing one stops the command at once.
+  if (options.contextual || options.userDictionary) orvanta::platform::MecabAnalyzer::shared();
+  if (!options.contextual && !options.readings) {
     sources.inputMethod = orvanta::platform::createSystemInputMethod();
   }
   if (options.userDictionary) {
-    sources.userDictionary = orvanta::engine::TableReadingSource::fromFile(*options.userDictionary);
+    orvanta::platform::MecabAnalyzer::shared().setUserWords(
+        orvanta::reading::loadUserDictionary(*options.userDictionary));
+  }
+
+  const bool toStandardOutput =
+      options.output ? *options.output == "-" : !orvanta::engine::isTaggedText(options.format);
+  std::filesystem::path outputPath;
+  if (!toStandardOutput) {
+    outputPath =
+        options.output ? std::filesystem::path(*options.output) : orvanta::engine::exchangeFilePath();
+    refuseOutputOverInput(options.input, outputPath);
   }
 
   const std::string inputName = options.input == "-" ? "standard input" : options.input;
-  auto decoded = orvanta::platform::utf8ToUtf16(readInput(options.input));
-  if (decoded.errorOffset) {
-    throw InputError{inputName + ": invalid UTF-8 at byte offset " + std::to_string(*decoded.errorOffset)};
-  }
+  // The bytes are dropped once decoded: a long text is held once, as UTF-16.
+  const auto decoded = [&] {
+    const std::string bytes = readInput(options.input);
+    const std::string_view text = withoutByteOrderMark(bytes);
+    auto result = orvanta::platform::utf8ToUtf16(text);
+    if (result.errorOffset) {
+      // The offset counts the bytes of the file, the byte-order mark included.
+      const std::size_t offset = *result.errorOffset + (bytes.size() - text.size());
+      throw InputError{inputName + ": invalid UTF-8 at byte offset " + std::to_string(offset)};
+    }
+    return result;
+  }();
   if (decoded.text.empty()) {
-    std::cerr << kProgram << ": " << inputName << ": the text is empty; nothing written\n";
+    if (!options.quiet)
+      std::cerr << kProgram << ": " << inputName << ": the text is empty; nothing written\n";
     return 0;
   }
 
   if (options.readings) {
-    sources.main = std::make_unique<orvanta::engine::TableReadingSource>(
+    sources.add<orvanta::engine::TableReadingSource>(
         orvanta::engine::TableReadingSource::fromFile(*options.readings));
   } else if (options.contextual) {
-    sources.main = std::make_unique<orvanta::reading::ContextualReadingSource>(decoded.text);
+    // Variation selectors choose glyphs: the analysis reads the text without them, and so are the
+    // runs asked of it.
+    sources.add<orvanta::reading::ContextualReadingSource>(
+        options.extendedKanji ? orvanta::reading::withoutVariationSelectors(decoded.text) : decoded.text,
+        options.extendedKanji);
+    if (options.extendedKanji) sources.add<orvanta::reading::VariationSelectorFilter>(sources.last());
   } else {
     sources.ime = std::make_unique<orvanta::reading::basImm32>(*sources.inputMethod,
                                                                orvanta::platform::batchInputWindow());
-    sources.kanjiToKana = std::make_unique<orvanta::reading::KanjiToKana>(*sources.ime);
-    sources.main = std::make_unique<RememberedReadings>(*sources.kanjiToKana);
+    sources.add<orvanta::reading::KanjiToKana>(*sources.ime);
+    if (options.extendedKanji) {
+      sources.add<orvanta::reading::BeyondCp932Readings>(sources.last());
+      sources.add<orvanta::reading::VariationSelectorFilter>(sources.last());
+    }
+    sources.add<RememberedReadings>(sources.last());
   }
-  if (sources.userDictionary) {
-    sources.layered =
-        std::make_unique<orvanta::reading::LayeredReadingSource>(*sources.userDictionary, *sources.main);
-  }
-  orvanta::engine::ReadingSource& source = sources.first();
 
-  if (options.output && *options.output == "-") {
-    scanAndEncode(decoded.text, source, [](std::string_view piece) {
-      std::cout.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    });
-    std::cout.flush();
-    if (!std::cout) throw InputError{"standard output: cannot write"};
+  std::optional<orvanta::engine::ExchangeFileWriter> file;
+  orvanta::engine::ByteSink sink;
+  if (toStandardOutput) {
+    sink = [](std::string_view bytes) {
+      std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
   } else {
     // A named output may be a device or a FIFO (/dev/null, a pipe), written in place; the exchange
     // file at its fixed name is replaced whatever stands there.
-    orvanta::engine::ExchangeFileWriter file(
-        options.output ? std::filesystem::path(*options.output) : orvanta::engine::exchangeFilePath(),
-        options.output ? orvanta::platform::TargetPolicy::WriteThroughSpecialFiles
-                       : orvanta::platform::TargetPolicy::ReplaceName);
-    scanAndEncode(decoded.text, source, [&file](std::string_view piece) { file.append(piece); });
-    file.close();
+    file.emplace(outputPath, options.output ? orvanta::platform::TargetPolicy::WriteThroughSpecialFiles
+                                            : orvanta::platform::TargetPolicy::ReplaceName);
+    sink = [&file](std::string_view bytes) { file->append(bytes); };
+  }
+  orvanta::engine::HtmlOptions html;
+  html.standalone = options.standalone;
+  html.title = orvanta::platform::utf8ToUtf16(options.input == "-"
+                                                  ? std::string(kProgram)
+                                                  : std::filesystem::path(options.input).filename().string())
+                   .text;
+  const auto writer = orvanta::engine::makeFormatWriter(options.format, sink, html);
+
+  orvanta::cli::ProgressBar progress(stderr, !options.quiet && ::isatty(STDERR_FILENO) == 1);
+  orvanta::engine::ScanOptions scan;
+  scan.extendedKanji = options.extendedKanji;
+  orvanta::engine::scanText(decoded.text, sources.last(), progress, *writer, scan);
+  writer->finish();
+  progress.finish();
+
+  if (file) {
+    file->close();
+  } else {
+    std::cout.flush();
+    if (!std::cout) throw InputError{"standard output: cannot write"};
   }
   return 0;
 }
@@ -271,7 +225,7 @@ int main(int argc, char** argv) {
       const std::string arg = argv[i];
       if (arg == "--") break;
       if (arg == "-h" || arg == "--help") {
-        std::cout << kUsage;
+        std::cout << orvanta::cli::kUsage;
         return 0;
       }
       if (arg == "--version") {
@@ -279,7 +233,7 @@ int main(int argc, char** argv) {
         return 0;
       }
     }
-    return run(parseOptions(argc, argv));
+    return run(orvanta::cli::parseOptions(argc, argv));
   } catch (const UsageError& error) {
     std::cerr << kProgram << ": " << error.message << "\nTry '" << kProgram << " --help'.\n";
     return 2;

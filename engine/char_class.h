@@ -25,6 +25,23 @@ inline CharClass classOf(char16_t unit) noexcept {
   return CharClass::Other;
 }
 
+// The wider idea of kanji that names and older texts need (--extended-kanji), on code points:
+// every CJK ideograph, JIS X 0208 or not (髙 﨑 𠮷): the unified ideographs with extension A and
+// the extensions in planes 2 and 3, and the compatibility ideographs.
+inline bool isExtendedKanji(char32_t codePoint) noexcept {
+  return (codePoint >= 0x4E00 && codePoint <= 0x9FFF) || (codePoint >= 0x3400 && codePoint <= 0x4DBF) ||
+         (codePoint >= 0xF900 && codePoint <= 0xFAFF) || (codePoint >= 0x20000 && codePoint <= 0x323AF) ||
+         (codePoint >= 0x2F800 && codePoint <= 0x2FA1F);
+}
+
+// Marks that belong to the kanji run before them under --extended-kanji: the iteration mark 々, 〆
+// and the small ヶ of place names (人々, 関ヶ原), and the variation selectors that choose a kanji's
+// glyph (葛󠄀: the ideographic variation selectors U+E0100-U+E01EF and the standardized ones).
+inline bool continuesKanjiRun(char32_t codePoint) noexcept {
+  return codePoint == U'々' || codePoint == U'〆' || codePoint == U'ヶ' ||
+         (codePoint >= 0xFE00 && codePoint <= 0xFE0F) || (codePoint >= 0xE0100 && codePoint <= 0xE01EF);
+}
+
 // True when the first character of `c` is kanji. An empty text is no kanji.
 inline bool CharTypeIsKanji(std::u16string_view c) noexcept {
   return !c.empty() && classOf(c.front()) == CharClass::Kanji;

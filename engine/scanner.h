@@ -6,12 +6,23 @@
 #include <string_view>
 
 #include "engine/reading_source.h"
+#include "engine/ruby_text_writer.h"
 #include "engine/scan_progress.h"
 
 namespace orvanta::engine {
 
+struct ScanOptions {
+  // Kanji beyond code page 932's kanji rows: every CJK ideograph is kanji, and 々 〆 ヶ and the
+  // variation selectors continue a kanji run. Off, the classes are code page 932's alone.
+  bool extendedKanji = false;
+};
+
+// Scans `text` and hands the result to `out` as it is found. Texts of any length are scanned whole.
+void scanText(std::u16string_view text, ReadingSource& source, ScanProgress& progress, RubyTextWriter& out,
+              const ScanOptions& options = {});
+
 // Appends the tagged form of `text` to `myTag_Buff`, which the caller has started with
-// startTagText. Texts of any length are scanned whole.
+// startTagText.
 void scanText(std::u16string_view text, ReadingSource& source, ScanProgress& progress,
               std::u16string& myTag_Buff);
 

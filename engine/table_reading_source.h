@@ -33,6 +33,8 @@ class TableReadingSource final : public ReadingSource {
   // The reading of exactly `text`, or nothing when the table does not hold it.
   std::optional<std::u16string> find(std::u16string_view text) const;
   std::u16string reading(std::u16string_view text) override;
+  // Every text of the table with its reading, in no particular order.
+  const std::unordered_map<std::u16string, std::u16string>& entries() const { return readings_; }
 
  private:
   std::unordered_map<std::u16string, std::u16string> readings_;

@@ -20,6 +20,24 @@ void appendTagTextBody(std::u16string& myTag_Buff, std::u16string_view text) {
   }
 }
 
+void appendRubyGroup(std::u16string& myTag_Buff, std::u16string_view kanji, std::u16string_view reading) {
+  myTag_Buff.append(myRubyOpenTag);
+  appendTagTextBody(myTag_Buff, reading);
+  myTag_Buff.append(myRubyMidTag);
+  appendTagTextBody(myTag_Buff, kanji);
+  myTag_Buff.append(myRubyCloseTag);
+}
+
+std::string encodeUnicodeTagText(std::u16string_view myTag_Buff) {
+  std::string out;
+  out.reserve(myTag_Buff.size() * 2);
+  for (const char16_t unit : myTag_Buff) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+    out.push_back(static_cast<char>(unit >> 8));
+  }
+  return out;
+}
+
 std::string encodeTagText(std::u16string_view myTag_Buff) {
   std::string out;
   out.reserve(myTag_Buff.size() * 2);

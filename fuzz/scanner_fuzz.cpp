@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "engine/output_format.h"
 #include "engine/scanner.h"
 #include "engine/tag_text.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/locale/cp932.h"
+#include "platform/locale/utf.h"
 
 namespace {
 
@@ -103,5 +105,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string bytes = engine::encodeTagText(myTag_Buff);
   ORVANTA_FUZZ_CHECK(!platform::fromCp932Strict(bytes).errorOffset);
+
+  // Every output format over the same text, with the default classes and the extended ones: the
+  // tagged format is the exchange file byte for byte, and the UTF-8 formats are valid UTF-8.
+  for (const bool extendedKanji : {false, true}) {
+    engine::ScanOptions options;
+    options.extendedKanji = extendedKanji;
+    for (std::size_t f = 0; f < std::size(engine::kOutputFormatNames); ++f) {
+      const auto format = *engine::outputFormatNamed(engine::kOutputFormatNames[f]);
+      std::string out;
+      auto writer = engine::makeFormatWriter(format, [&out](std::string_view piece) { out.append(piece); });
+      ArbitraryReadings again(data[0]);
+      CheckedProgress formatProgress;
+      engine::scanText(text, again, formatProgress, *writer, options);
+      writer->finish();
+      ORVANTA_FUZZ_CHECK(formatProgress.last_ == static_cast<std::int64_t>(text.size()));
+      if (format == engine::OutputFormat::Tagged && !extendedKanji) ORVANTA_FUZZ_CHECK(out == bytes);
+      if (!engine::isTaggedText(format)) ORVANTA_FUZZ_CHECK(!platform::utf8ToUtf16(out).errorOffset);
+    }
+  }
   return 0;
 }

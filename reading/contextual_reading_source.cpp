@@ -33,6 +33,13 @@ struct Token {
 
 bool isKanji(char16_t unit) { return engine::classOf(unit) == engine::CharClass::Kanji; }
 
+// A unit of a kanji run as the scanner makes them with --extended-kanji: any ideograph, the marks
+// that continue a run, and the halves of the pairs that hold ideographs and variation selectors.
+bool isExtendedRunUnit(char16_t unit) {
+  return isKanji(unit) || engine::isExtendedKanji(unit) || engine::continuesKanjiRun(unit) ||
+         (unit >= 0xD800 && unit <= 0xDFFF);
+}
+
 bool isKanaUnit(char16_t unit) {
   return (unit >= u'\u3041' && unit <= u'\u3096') || (unit >= u'\u30A1' && unit <= u'\u30FA') ||
          unit == u'ー' || unit == u'ゝ' || unit == u'ゞ' || unit == u'ヽ' || unit == u'ヾ';
@@ -262,7 +269,8 @@ std::optional<std::vector<AlignedPiece>> alignReading(std::u16string_view surfac
   return Aligner(surface, kana).best();
 }
 
-ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText) : text_(wholeText) {
+ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText, bool extendedKanji)
+    : text_(wholeText), extendedKanji_(extendedKanji) {
   platform::MecabAnalyzer& analyzer = platform::MecabAnalyzer::shared();
   // One analysis per sentence (up to a line end or a full stop): MeCab ends its analysis at line
   // ends, and a whole long text in one lattice would need memory in proportion to all of it.
@@ -287,7 +295,7 @@ ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText) 
       // here is left to the lookup of the run alone.
       for (std::size_t index = 0; index < pieces->size(); ++index) {
         const AlignedPiece& piece = (*pieces)[index];
-        if (!isKanji(text_[found + piece.start])) continue;
+        if (!isRunUnit(text_[found + piece.start])) continue;
         const auto own = ownReadingOf(morpheme.surface, *pieces, index);
         if (!own) continue;
         pieces_.push_back(StoredPiece{
@@ -298,6 +306,10 @@ ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText) 
     }
     at = sentenceStart = sentenceEnd;
   }
+}
+
+bool ContextualReadingSource::isRunUnit(char16_t unit) const {
+  return extendedKanji_ ? isExtendedRunUnit(unit) : isKanji(unit);
 }
 
 const ContextualReadingSource::StoredPiece* ContextualReadingSource::pieceAt(std::size_t start) const {
@@ -320,15 +332,23 @@ std::optional<std::u16string> ContextualReadingSource::runReading(std::size_t st
 }
 
 std::u16string ContextualReadingSource::reading(std::u16string_view text) {
+  std::u16string found = readingOfRun(text);
+  // A kanji that the dictionary does not know (髙, 𠮷) would stand in its own reading: no ruby is
+  // better than ruby that shows the kanji again.
+  if (extendedKanji_ && std::any_of(found.begin(), found.end(), isExtendedRunUnit)) return {};
+  return found;
+}
+
+std::u16string ContextualReadingSource::readingOfRun(std::u16string_view text) {
   std::size_t kanjiCount = 0;
-  while (kanjiCount < text.size() && isKanji(text[kanjiCount])) ++kanjiCount;
+  while (kanjiCount < text.size() && isRunUnit(text[kanjiCount])) ++kanjiCount;
   if (kanjiCount == 0) return readingAlone(text);
 
   // The scanner asks for the runs in text order, so the next request starts at the next kanji run
   // that holds it.
   const std::u16string_view whole(text_);
   std::size_t found = whole.find(text, cursor_);
-  while (found != std::u16string_view::npos && found > 0 && isKanji(whole[found - 1])) {
+  while (found != std::u16string_view::npos && found > 0 && isRunUnit(whole[found - 1])) {
     found = whole.find(text, found + 1);
   }
   if (found == std::u16string_view::npos) return readingAlone(text);
@@ -336,7 +356,7 @@ std::u16string ContextualReadingSource::reading(std::u16string_view text) {
 
   // A request that ends inside a longer run does not come from scanning this text.
   const std::size_t runEnd = found + kanjiCount;
-  if (runEnd < whole.size() && isKanji(whole[runEnd])) return readingAlone(text);
+  if (runEnd < whole.size() && isRunUnit(whole[runEnd])) return readingAlone(text);
   const auto reading = runReading(found, kanjiCount);
   if (!reading || reading->empty()) return readingAlone(text);
   return *reading + std::u16string(text.substr(kanjiCount));

@@ -36,8 +36,9 @@ std::optional<std::vector<AlignedPiece>> alignReading(std::u16string_view surfac
 
 class ContextualReadingSource final : public engine::ReadingSource {
  public:
-  // Analyses `wholeText` once; the requests that follow must come from scanning this text.
-  explicit ContextualReadingSource(std::u16string_view wholeText);
+  // Analyses `wholeText` once; the requests that follow must come from scanning this text, with
+  // the scanner's extended kanji classes when `extendedKanji` is set.
+  explicit ContextualReadingSource(std::u16string_view wholeText, bool extendedKanji = false);
 
   // `text` is the next kanji run of the whole text, with its okurigana: the result is the reading
   // of the run in its sentence followed by the okurigana as written, so that the scanner's cut by
@@ -56,6 +57,9 @@ class ContextualReadingSource final : public engine::ReadingSource {
     std::uint32_t readingAt;
     std::uint32_t readingLength;
   };
+  std::u16string readingOfRun(std::u16string_view text);
+  // True for a unit that the scanner puts in a kanji run.
+  bool isRunUnit(char16_t unit) const;
   // The piece of the analysis that starts at `start` on a kanji, if any.
   const StoredPiece* pieceAt(std::size_t start) const;
 
@@ -65,6 +69,7 @@ class ContextualReadingSource final : public engine::ReadingSource {
   std::vector<StoredPiece> pieces_;
   std::u16string readings_;
   std::size_t cursor_ = 0;
+  bool extendedKanji_ = false;
 };
 
 }  // namespace orvanta::reading

@@ -7,9 +7,9 @@ ORVANTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # the D-Bus daemon, Qt 6 Widgets with a Japanese font, Qt's own Japanese translations and Xvfb,
 # ICU (the host window's Japanese line breaking), ImageMagick (the screenshots), clang's fuzzing
 # runtime, kakasi and the Japanese manual pages for the benchmarks, LibreOffice Writer with its SDK
-# for orvanta-writer, pdftoppm for the picture of its page, and what the Debian package and its
-# test use (dpkg-shlibdeps, file, groff and desktop-file-validate to check the manual pages and the
-# desktop entry).
+# for orvanta-writer, pdftoppm for the picture of its page, headless Chromium for the HTML test,
+# and what the Debian package and its test use (dpkg-shlibdeps, file, groff and
+# desktop-file-validate to check the manual pages and the desktop entry).
 ORVANTA_PACKAGES=(
   cmake g++ make python3 pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -20,6 +20,7 @@ ORVANTA_PACKAGES=(
   clang libclang-rt-14-dev
   kakasi manpages-ja
   dpkg-dev file groff-base desktop-file-utils
+  chromium
   libreoffice-writer-nogui libreoffice-dev poppler-utils
   # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine to run its tests.
   g++-mingw-w64-x86-64-posix wine64

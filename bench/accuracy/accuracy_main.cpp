@@ -14,11 +14,13 @@
 #include "bench/accuracy/evaluation_set.h"
 #include "engine/scanner.h"
 #include "engine/tag_text.h"
+#include "platform/ime/mecab_analyzer.h"
 #include "platform/ime/mecab_input_method.h"
 #include "platform/locale/utf.h"
 #include "reading/basImm32.h"
 #include "reading/contextual_reading_source.h"
 #include "reading/kanji_to_kana.h"
+#include "reading/user_dictionary.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ constexpr platform::WindowHandle kCommandLineWindow = 1;
 
 struct Options {
   std::string setPath = ORVANTA_EVALUATION_SET;
+  std::optional<std::string> userDictionary;
   std::optional<double> minPerRun;
   std::optional<double> minContextual;
   bool listMisses = true;
@@ -51,11 +54,12 @@ struct ModeResult {
 
 void usage() {
   std::fputs(
-      "usage: orvanta-accuracy [--set FILE] [--min-per-run PERCENT] [--min-contextual PERCENT] "
-      "[--no-misses]\n"
+      "usage: orvanta-accuracy [--set FILE] [--user-dictionary FILE] [--min-per-run PERCENT]\n"
+      "                        [--min-contextual PERCENT] [--no-misses]\n"
       "Prints the share of kanji runs of the evaluation set whose automatic ruby is right, with the\n"
-      "per-run reading source and with the contextual one. Exits 1 only when a given minimum is not\n"
-      "reached, 2 on a usage or set error.\n",
+      "per-run reading source and with the contextual one, both with the words of the user\n"
+      "dictionary when one is given. Exits 1 only when a given minimum is not reached, 2 on a usage\n"
+      "or set error.\n",
       stderr);
 }
 
@@ -74,6 +78,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (arg == "--set" && hasValue) {
       options.setPath = argv[++i];
+    } else if (arg == "--user-dictionary" && hasValue) {
+      options.userDictionary = argv[++i];
     } else if ((arg == "--min-per-run" || arg == "--min-contextual") && hasValue) {
       const auto value = percentOf(argv[++i]);
       if (!value) return std::nullopt;
@@ -129,6 +135,9 @@ void printMisses(const ModeResult& result) {
 
 int run(const Options& options) {
   const auto sentences = accuracy::readEvaluationSet(options.setPath);
+  if (options.userDictionary) {
+    platform::MecabAnalyzer::shared().setUserWords(reading::loadUserDictionary(*options.userDictionary));
+  }
 
   auto inputMethod = platform::createMecabInputMethod();
   reading::basImm32 ime(*inputMethod, kCommandLineWindow);
@@ -146,8 +155,9 @@ int run(const Options& options) {
         return std::make_unique<reading::ContextualReadingSource>(sentence.text);
       });
 
-  std::printf("Automatic ruby over %zu kanji runs in %zu sentences (%s)\n\n", perRun.total.runs,
-              sentences.size(), options.setPath.c_str());
+  std::printf("Automatic ruby over %zu kanji runs in %zu sentences (%s)%s%s\n\n", perRun.total.runs,
+              sentences.size(), options.setPath.c_str(), options.userDictionary ? ", user dictionary " : "",
+              options.userDictionary ? options.userDictionary->c_str() : "");
   std::printf("%-12s %8s %8s\n", "kind", "per-run", "contextual");
   for (const auto& [kind, tally] : perRun.byKind) {
     std::printf("%-12s %7.1f%% %7.1f%%   (%zu runs)\n", kind.c_str(), tally.share(),

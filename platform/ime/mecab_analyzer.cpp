@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/ime/input_method_error.h"
 #include "platform/ime/reading_adjustments.h"
@@ -112,8 +113,36 @@ void utf16ToUtf8Into(std::u16string_view text, std::string& out) {
   }
 }
 
-void fillMorpheme(const MeCab::Node* node, Morpheme& morpheme) {
+// An occurrence of a user word in the text being analysed, in bytes of its UTF-8 form.
+struct UserSpan {
+  std::size_t begin;
+  std::size_t end;
+  const UserWord* word;
+};
+
+// The user words of one text and where they stand, for the nodes of its lattice.
+struct UserSpans {
+  const char* sentence = nullptr;
+  std::vector<UserSpan> spans;  // by position, not overlapping
+
+  const UserWord* wordAt(const MeCab::Node* node) const {
+    if (spans.empty() || sentence == nullptr) return nullptr;
+    const auto begin = static_cast<std::size_t>(node->surface - sentence);
+    const auto found = std::lower_bound(spans.begin(), spans.end(), begin,
+                                        [](const UserSpan& span, std::size_t at) { return span.begin < at; });
+    if (found == spans.end() || found->begin != begin || found->end != begin + node->length) return nullptr;
+    return found->word;
+  }
+};
+
+void fillMorpheme(const MeCab::Node* node, const UserSpans& user, Morpheme& morpheme) {
   decodeInto(std::string_view(node->surface, node->length), morpheme.surface);
+  if (const UserWord* word = user.wordAt(node)) {
+    morpheme.reading = word->reading;
+    morpheme.userWord = true;
+    return;
+  }
+  morpheme.userWord = false;
   const std::string_view reading =
       node->stat == MECAB_UNK_NODE ? std::string_view{} : readingField(node->feature);
   if (reading.empty()) {
@@ -124,12 +153,12 @@ void fillMorpheme(const MeCab::Node* node, Morpheme& morpheme) {
 }
 
 // The lattice's current analysis in `analysis`, whose elements (and their strings) are reused.
-void fillAnalysis(const MeCab::Lattice* lattice, std::vector<Morpheme>& analysis) {
+void fillAnalysis(const MeCab::Lattice* lattice, const UserSpans& user, std::vector<Morpheme>& analysis) {
   std::size_t count = 0;
   for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
     if (count == analysis.size()) analysis.emplace_back();
-    fillMorpheme(node, analysis[count++]);
+    fillMorpheme(node, user, analysis[count++]);
   }
   analysis.resize(count);
 }
@@ -139,7 +168,7 @@ void fillAnalysis(const MeCab::Lattice* lattice, std::vector<Morpheme>& analysis
 class NodeMemo {
  public:
   void clear() { used_ = 0; }
-  const Morpheme& morphemeOf(const MeCab::Node* node) {
+  const Morpheme& morphemeOf(const MeCab::Node* node, const UserSpans& user) {
     for (std::size_t i = 0; i < used_; ++i) {
       if (nodes_[i] == node) return morphemes_[i];
     }
@@ -148,7 +177,7 @@ class NodeMemo {
       morphemes_.emplace_back();
     }
     nodes_[used_] = node;
-    fillMorpheme(node, morphemes_[used_]);
+    fillMorpheme(node, user, morphemes_[used_]);
     return morphemes_[used_++];
   }
 
@@ -158,24 +187,132 @@ class NodeMemo {
   std::size_t used_ = 0;
 };
 
-void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, std::vector<Morpheme>& analysis) {
+void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, const UserSpans& user,
+                  std::vector<Morpheme>& analysis) {
   std::size_t count = 0;
   for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-    const Morpheme& morpheme = memo.morphemeOf(node);
+    const Morpheme& morpheme = memo.morphemeOf(node, user);
     if (count == analysis.size()) analysis.emplace_back();
     analysis[count].surface.assign(morpheme.surface);
     analysis[count].reading.assign(morpheme.reading);
+    analysis[count].userWord = morpheme.userWord;
     ++count;
   }
   analysis.resize(count);
 }
 
-std::vector<Morpheme> morphemesOf(const MeCab::Lattice* lattice) {
-  std::vector<Morpheme> analysis;
-  fillAnalysis(lattice, analysis);
-  return adjustReadings(std::move(analysis));
+// The adjustments, applied around the user's words: their readings are the user's own.
+std::vector<Morpheme> adjustAroundUserWords(std::vector<Morpheme> analysis) {
+  if (std::none_of(analysis.begin(), analysis.end(), [](const Morpheme& m) { return m.userWord; })) {
+    return adjustReadings(std::move(analysis));
+  }
+  std::vector<Morpheme> adjusted;
+  std::vector<Morpheme> between;
+  const auto flush = [&] {
+    if (between.empty()) return;
+    for (Morpheme& morpheme : adjustReadings(std::move(between))) adjusted.push_back(std::move(morpheme));
+    between.clear();
+  };
+  for (Morpheme& morpheme : analysis) {
+    if (morpheme.userWord) {
+      flush();
+      adjusted.push_back(std::move(morpheme));
+    } else {
+      between.push_back(std::move(morpheme));
+    }
+  }
+  flush();
+  return adjusted;
 }
+
+std::vector<Morpheme> morphemesOf(const MeCab::Lattice* lattice, const UserSpans& user) {
+  std::vector<Morpheme> analysis;
+  fillAnalysis(lattice, user, analysis);
+  return adjustAroundUserWords(std::move(analysis));
+}
+
+// The user words of `text` as lattice constraints, longest first where occurrences overlap.
+class UserDictionary {
+ public:
+  void set(std::vector<UserWord> words) {
+    words_ = std::move(words);
+    byFirstUnit_.clear();
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+      if (!words_[i].surface.empty()) byFirstUnit_[words_[i].surface.front()].push_back(i);
+    }
+  }
+
+  // Finds the words in `text` and puts where they stand in its UTF-8 form into `spans`.
+  void find(std::u16string_view text, UserSpans& spans) const {
+    spans.spans.clear();
+    spans.sentence = nullptr;
+    if (byFirstUnit_.empty()) return;
+    struct Found {
+      std::size_t at;
+      std::size_t length;
+      const UserWord* word;
+    };
+    std::vector<Found> found;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      const auto candidates = byFirstUnit_.find(text[at]);
+      if (candidates == byFirstUnit_.end()) continue;
+      for (const std::size_t index : candidates->second) {
+        const std::u16string& surface = words_[index].surface;
+        if (text.substr(at, surface.size()) == surface) found.push_back({at, surface.size(), &words_[index]});
+      }
+    }
+    if (found.empty()) return;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.length > b.length; });
+    std::vector<bool> taken(text.size(), false);
+    std::vector<Found> chosen;
+    for (const Found& candidate : found) {
+      if (std::any_of(taken.begin() + candidate.at, taken.begin() + candidate.at + candidate.length,
+                      [](bool t) { return t; }))
+        continue;
+      std::fill(taken.begin() + candidate.at, taken.begin() + candidate.at + candidate.length, true);
+      chosen.push_back(candidate);
+    }
+    std::sort(chosen.begin(), chosen.end(), [](const Found& a, const Found& b) { return a.at < b.at; });
+    // UTF-8 offsets of the UTF-16 positions, as utf16ToUtf8Into encodes them.
+    std::size_t unit = 0, byte = 0;
+    const auto advanceTo = [&](std::size_t target) {
+      while (unit < target) {
+        const char16_t c = text[unit];
+        if (c >= 0xD800 && c <= 0xDBFF && unit + 1 < text.size() && text[unit + 1] >= 0xDC00 &&
+            text[unit + 1] <= 0xDFFF) {
+          byte += 4;
+          unit += 2;
+        } else {
+          byte += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+          ++unit;
+        }
+      }
+      return byte;
+    };
+    for (const Found& word : chosen) {
+      const std::size_t begin = advanceTo(word.at);
+      const std::size_t end = advanceTo(word.at + word.length);
+      spans.spans.push_back({begin, end, word.word});
+    }
+  }
+
+  // Constrains the lattice, which holds the bytes [from, to) of the text, to read each word found
+  // there as one word.
+  static void constrain(const UserSpans& spans, std::size_t from, std::size_t to, MeCab::Lattice* lattice) {
+    for (const UserSpan& span : spans.spans) {
+      if (span.begin < from || span.end > to) continue;
+      // "*": any word of the dictionary or any unknown word that spans exactly these characters,
+      // so that the words around it connect to it as to a word of its kind.
+      lattice->set_feature_constraint(span.begin - from, span.end - from, "*");
+    }
+  }
+
+ private:
+  std::vector<UserWord> words_;
+  std::unordered_map<char16_t, std::vector<std::size_t>> byFirstUnit_;
+};
 
 // A text of up to this many bytes of UTF-8 (some 1,300 kanji, several sentences) is analysed
 // whole, as MeCab alone would. A longer one goes to MeCab a window at a time: one lattice over a
@@ -206,6 +343,8 @@ struct MecabAnalyzer::Impl {
   std::string sentence;            // the UTF-8 text being analysed
   std::vector<Morpheme> analysis;  // the analysis handed to visitors, reused
   NodeMemo nodes;                  // the words of the current N-best lattice
+  UserDictionary userDictionary;
+  UserSpans userSpans;  // where the user's words stand in the text being analysed
 };
 
 MecabAnalyzer& MecabAnalyzer::shared() {
@@ -268,47 +407,72 @@ MecabAnalyzer::MecabAnalyzer(const std::string& dictionaryDir) : impl_(std::make
 
 MecabAnalyzer::~MecabAnalyzer() = default;
 
+void MecabAnalyzer::setUserWords(std::vector<UserWord> words) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->userDictionary.set(std::move(words));
+}
+
 const std::string& MecabAnalyzer::dictionaryDir() const { return impl_->dictionaryDir; }
 
 std::vector<Morpheme> MecabAnalyzer::parse(std::u16string_view text) {
   std::lock_guard lock(impl_->mutex);
   utf16ToUtf8Into(text, impl_->sentence);
+  impl_->userDictionary.find(text, impl_->userSpans);
   if (impl_->sentence.size() > kWholeTextBytes) return parseInWindows(impl_->sentence);
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_ONE_BEST);
   lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
+  UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
   if (!impl_->tagger->parse(lattice)) return {};
-  return morphemesOf(lattice);
+  impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
+  return morphemesOf(lattice, impl_->userSpans);
 }
 
 // The best analysis of a long text, window by window: each window of kWholeTextBytes starts where
-// the words kept from the one before ended, so that the cost stays in proportion to the text.
+// the words kept from the one before ended, so that the cost stays in proportion to the text. The
+// user's words found in the whole text (impl_->userSpans) constrain the window that holds them; a
+// cut never falls inside one, so each stands whole in one window.
 std::vector<Morpheme> MecabAnalyzer::parseInWindows(std::string_view text) {
   MeCab::Lattice* lattice = impl_->lattice.get();
+  const std::vector<UserSpan>& spans = impl_->userSpans.spans;
+  UserSpans windowSpans;  // the spans of the current window, from its start
   std::vector<Morpheme> analysis;
   for (std::size_t begin = 0; begin < text.size();) {
     std::size_t end = std::min(text.size(), begin + kWholeTextBytes);
     while (end < text.size() && end > begin + 1 && isUtf8Continuation(text[end])) --end;
+    // A cut inside a user's word moves to the word's end: the window grows by that word at most.
+    const auto crossing = std::lower_bound(
+        spans.begin(), spans.end(), end, [](const UserSpan& span, std::size_t at) { return span.end <= at; });
+    if (crossing != spans.end() && crossing->begin < end) end = crossing->end;
     const bool last = end == text.size();
-    const std::size_t keepUntil = last ? end : end - kWindowMarginBytes;
+    const std::size_t keepUntil = last || end < begin + kWindowMarginBytes ? end : end - kWindowMarginBytes;
     lattice->set_request_type(MECAB_ONE_BEST);
     lattice->set_sentence(text.data() + begin, end - begin);
+    windowSpans.spans.clear();
+    for (auto span = std::lower_bound(spans.begin(), spans.end(), begin,
+                                      [](const UserSpan&s, std::size_t at) { return s.begin < at; });
+         span != spans.end() && span->end <= end; ++span) {
+      windowSpans.spans.push_back({span->begin - begin, span->end - begin, span->word});
+    }
+    UserDictionary::constrain(windowSpans, 0, end - begin, lattice);
     if (!impl_->tagger->parse(lattice)) return {};
+    windowSpans.sentence = lattice->sentence();
     std::size_t next = end;  // a window of spaces alone holds no word
     bool kept = false;
     for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
       if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-      const std::size_t wordEnd = static_cast<std::size_t>(node->surface - text.data()) + node->length;
+      const std::size_t wordEnd =
+          begin + static_cast<std::size_t>(node->surface - lattice->sentence()) + node->length;
       // The first word is always kept, so that every window moves the analysis on.
       if (kept && wordEnd > keepUntil) break;
       analysis.emplace_back();
-      fillMorpheme(node, analysis.back());
+      fillMorpheme(node, windowSpans, analysis.back());
       next = wordEnd;
       kept = true;
     }
     begin = next;
   }
-  return adjustReadings(std::move(analysis));
+  return adjustAroundUserWords(std::move(analysis));
 }
 
 std::vector<std::vector<Morpheme>> MecabAnalyzer::parseNBest(std::u16string_view text, int n) {
@@ -324,6 +488,7 @@ void MecabAnalyzer::visitNBest(std::u16string_view text, int n, const AnalysisVi
   if (n <= 0) return;
   std::lock_guard lock(impl_->mutex);
   utf16ToUtf8Into(text, impl_->sentence);
+  impl_->userDictionary.find(text, impl_->userSpans);
   if (impl_->sentence.size() > kWholeTextBytes) {
     // The analyses after the best of a long text differ from it in one word somewhere: only the
     // best is worth its cost.
@@ -334,13 +499,15 @@ void MecabAnalyzer::visitNBest(std::u16string_view text, int n, const AnalysisVi
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_NBEST);
   lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
+  UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
   if (!impl_->tagger->parse(lattice)) return;
+  impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
   std::vector<Morpheme>& analysis = impl_->analysis;
   impl_->nodes.clear();
   for (int i = 0; i < n; ++i) {
     if (i > 0 && !lattice->next()) break;
-    fillAnalysis(lattice, impl_->nodes, analysis);
-    analysis = adjustReadings(std::move(analysis));
+    fillAnalysis(lattice, impl_->nodes, impl_->userSpans, analysis);
+    analysis = adjustAroundUserWords(std::move(analysis));
     if (!visit(analysis)) break;
   }
 }

@@ -14,6 +14,14 @@ namespace orvanta::platform {
 struct Morpheme {
   std::u16string surface;
   std::u16string reading;  // katakana, empty if unknown
+  bool userWord = false;   // a word of the user's: its reading is the user's and is not adjusted
+};
+
+// A word the user knows better than the dictionary: its surface (kanji, with or without kana) and
+// its reading (katakana).
+struct UserWord {
+  std::u16string surface;
+  std::u16string reading;
 };
 
 class MecabAnalyzer {
@@ -37,6 +45,12 @@ class MecabAnalyzer {
   // reuses; `visit` returns false to stop. Nothing of the analyzer may be called from `visit`.
   using AnalysisVisitor = std::function<bool(const std::vector<Morpheme>&)>;
   void visitNBest(std::u16string_view text, int n, const AnalysisVisitor& visit);
+
+  // Words that stand as one word with the user's reading wherever they occur in an analysed text:
+  // as the whole text, at its start or end, or inside a longer run of kanji. Where two occurrences
+  // overlap, the longer word wins (the earlier one between equals). The words around them are
+  // analysed in their light. Replaces the words set before.
+  void setUserWords(std::vector<UserWord> words);
 
   // The folder of the loaded dictionary.
   const std::string& dictionaryDir() const;

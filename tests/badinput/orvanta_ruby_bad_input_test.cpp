@@ -312,23 +312,20 @@ TEST_F(OrvantaRubyBadInputTest, SignalInTheMiddleOfTheWriteKeepsThePreviousOutpu
   }
 }
 
-// Out of memory (an address-space limit, with a reading table whose one reading makes each kanji
-// run thousands of characters long): one line, exit 1, the previous output keeps its bytes.
+// Out of memory (an address-space limit, with a text larger than it leaves room for): one line,
+// exit 1, the previous output keeps its bytes.
 TEST_F(OrvantaRubyBadInputTest, OutOfMemoryIsOneLineAndKeepsThePreviousOutput) {
 #ifdef ORVANTA_SANITIZED
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit would leave";
 #endif
-  std::string reading;
-  while (reading.size() < 60000) reading += "かんじ";
-  write(directory_ / "huge.tsv", "漢字\t" + reading + "\n");
-  std::string text;
-  while (text.size() < 512 * 1024) text += "漢字。";
-  write(directory_ / "runs.txt", text);
+  // The output formats write as the scan goes, so that no reading, however long, makes the run hold
+  // the document: what outgrows the limit is the text itself, read and decoded.
+  write(directory_ / "runs.txt", std::string(48 * 1024 * 1024, 'a'));
   const fs::path output = directory_ / "out.tt";
   write(output, "<SJIS-WIN>the previous output");
   const Outcome outcome =
-      run({"--readings", path("huge.tsv"), "-o", output.string(), path("runs.txt")}, directory_, [] {
-        const rlimit limit{512ull * 1024 * 1024, 512ull * 1024 * 1024};
+      run({"-q", "--readings", path("t.tsv"), "-o", output.string(), path("runs.txt")}, directory_, [] {
+        const rlimit limit{128ull * 1024 * 1024, 128ull * 1024 * 1024};
         ::setrlimit(RLIMIT_AS, &limit);
       });
   EXPECT_EQ(outcome.exitCode, 1);

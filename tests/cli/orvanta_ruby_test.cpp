@@ -2,6 +2,7 @@
 // exit code, standard output, standard error and the files it leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +98,7 @@ TEST_F(OrvantaRubyTest, WritesTheExchangeFileInTheCurrentDirectory) {
 
 TEST_F(OrvantaRubyTest, EveryInputAndOutputFormGivesTheSameBytes) {
   write(directory_ / "in.txt", kText);
+  write(directory_ / "bom.txt", "\xEF\xBB\xBF" + kText);
   write(directory_ / "t.tsv", kTable);
   struct Case {
     std::vector<std::string> args;
@@ -109,6 +111,10 @@ TEST_F(OrvantaRubyTest, EveryInputAndOutputFormGivesTheSameBytes) {
       {{"--readings", "t.tsv", "-o", "-", "-"}, kText, ""},
       {{"in.txt", "--readings", "t.tsv", "-o", "out.tt"}, "", "out.tt"},
       {{"--readings", "t.tsv", "--output=out2.tt", "--", "in.txt"}, "", "out2.tt"},
+      {{"--readings", "t.tsv", "-oout3.tt", "in.txt"}, "", "out3.tt"},
+      {{"--readings", "t.tsv", "--format=tagged", "--output", "out4.tt", "in.txt"}, "", "out4.tt"},
+      {{"--readings", "t.tsv", "-o", "-", "bom.txt"}, "", ""},  // a byte-order mark is no character
+      {{"--readings", "t.tsv", "-o", "-"}, "\xEF\xBB\xBF" + kText, ""},
   };
   for (const auto& c : cases) {
     const auto outcome = run(c.args, c.input);
@@ -162,6 +168,7 @@ TEST_F(OrvantaRubyTest, ErrorsNameTheFileAndWriteNothing) {
   write(directory_ / "in.txt", kText);
   write(directory_ / "t.tsv", kTable);
   write(directory_ / "bad.txt", "\xE6\xBC\xA2\xE5\xAD\n");
+  write(directory_ / "bombad.txt", "\xEF\xBB\xBF\xE6\xBC\xA2\xE5\xAD\n");
   write(directory_ / "bad.tsv", "漢字\tかんじ\nno tab\n");
   fs::create_directory(directory_ / "folder");
   const ErrorCase cases[] = {
@@ -180,6 +187,19 @@ TEST_F(OrvantaRubyTest, ErrorsNameTheFileAndWriteNothing) {
       {"unknown option", {"--bogus", "in.txt"}, "", 2, "unknown option --bogus"},
       {"option without its value", {"in.txt", "-o"}, "", 2, "-o needs a value"},
       {"two inputs", {"in.txt", "in.txt"}, "", 2, "more than one INPUT"},
+      {"two inputs after --", {"--", "in.txt", "-x"}, "", 2, "more than one INPUT"},
+      {"unknown format",
+       {"--format", "pdf", "in.txt"},
+       "",
+       2,
+       "unknown format pdf (one of tagged, tagged-unicode"},
+      {"standalone without html", {"--standalone", "in.txt"}, "", 2, "--standalone needs --format html"},
+      {"a value for a flag", {"--quiet=yes", "in.txt"}, "", 2, "--quiet takes no value"},
+      {"invalid UTF-8 after a byte-order mark",
+       {"bombad.txt"},
+       "",
+       1,
+       "bombad.txt: invalid UTF-8 at byte offset 6"},
   };
   for (const auto& c : cases) {
     write(directory_ / "old.tt", "old");
@@ -204,11 +224,98 @@ TEST_F(OrvantaRubyTest, ErrorsNameTheFileAndWriteNothing) {
   }
 }
 
+// -o naming the input file under any name would overwrite the text being read: refused, and the
+// input stays as it was.
+TEST_F(OrvantaRubyTest, OutputOverTheInputIsRefused) {
+  write(directory_ / "in.txt", kText);
+  write(directory_ / "t.tsv", kTable);
+  fs::create_hard_link(directory_ / "in.txt", directory_ / "link.txt");
+  write(directory_ / "importTagText.txt", kText);
+  const std::vector<std::string> cases[] = {
+      {"-o", "in.txt", "in.txt"},
+      {"--output=./in.txt", "in.txt"},
+      {"-o", "link.txt", "in.txt"},
+      {"-o", directory_ / "in.txt", "in.txt"},
+      {"--format", "html", "-o", "in.txt", "in.txt"},
+      {"importTagText.txt"},  // the default output is the input
+  };
+  for (auto args : cases) {
+    args.insert(args.begin(), {"--readings", "t.tsv"});
+    const auto outcome = run(args);
+    EXPECT_EQ(outcome.exitCode, 1) << args[2];
+    EXPECT_NE(outcome.err.find("is the input file"), std::string::npos) << outcome.err;
+    EXPECT_EQ(contentsOf(directory_ / "in.txt"), kText);
+    EXPECT_EQ(contentsOf(directory_ / "importTagText.txt"), kText);
+  }
+}
+
+// The tagged formats go to the exchange file by default, the others to standard output; --quiet
+// silences notices, not errors.
+TEST_F(OrvantaRubyTest, FormatsChooseTheirDefaultOutputAndQuietSilencesNotices) {
+  write(directory_ / "in.txt", kText);
+  write(directory_ / "t.tsv", kTable);
+  auto outcome = run({"--readings", "t.tsv", "--format", "tagged-unicode", "in.txt"});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_TRUE(contentsOf(directory_ / "importTagText.txt").starts_with("\xFF\xFE<\0U\0N\0I\0C\0O\0D\0E\0"));
+  fs::remove(directory_ / "importTagText.txt");
+  outcome = run({"--readings", "t.tsv", "--format", "text", "in.txt"});
+  EXPECT_EQ(outcome.out, "私(わたし)は東京(とうきょう)へ行く。\n");
+  EXPECT_FALSE(fs::exists(directory_ / "importTagText.txt"));
+
+  EXPECT_NE(run({}).err.find("empty"), std::string::npos);
+  EXPECT_EQ(run({"--quiet"}).err, "");
+  EXPECT_EQ(run({"-q"}, "\xEF\xBB\xBF").err, "");  // a byte-order mark alone is an empty text
+  EXPECT_NE(run({"-q", "nope.txt"}).err.find("nope.txt"), std::string::npos);
+}
+
+TEST_F(OrvantaRubyTest, ProgressShowsOnATerminalForLongTextsOnly) {
+  std::string longText;
+  while (longText.size() < 3 * (1 << 18) * 3) longText += "漢字のテキスト。\n";
+  write(directory_ / "long.txt", longText);
+  write(directory_ / "t.tsv", kTable);
+  // Standard error as a terminal: a pseudo-terminal whose other end the test reads.
+  const auto onTerminal = [&](const std::vector<std::string>& extra) {
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+      ::dup2(::open("/dev/null", O_WRONLY), 1);
+      std::vector<std::string> args = {ORVANTA_RUBY, "--readings", "t.tsv", "-o", "out.tt"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      if (::chdir(directory_.c_str()) != 0) ::_exit(126);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+      seen.append(buffer, static_cast<std::size_t>(n));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    return seen;
+  };
+  const std::string bar = onTerminal({"long.txt"});
+  EXPECT_NE(bar.find("100%"), std::string::npos) << bar;
+  EXPECT_NE(bar.find("characters/s"), std::string::npos) << bar;
+  EXPECT_TRUE(bar.ends_with("\r\x1b[K")) << bar;  // the bar is cleared at the end
+  EXPECT_EQ(onTerminal({"--quiet", "long.txt"}), "");
+  write(directory_ / "short.txt", kText);
+  EXPECT_EQ(onTerminal({"short.txt"}), "");
+  // Not a terminal: nothing.
+  EXPECT_EQ(run({"--readings", "t.tsv", "-o", "out.tt", "long.txt"}).err, "");
+}
+
 TEST_F(OrvantaRubyTest, HelpAndVersionPrintAndWriteNothing) {
   const auto help = run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: orvanta-ruby [OPTIONS] [INPUT]\n")) << help.out;
-  for (const char* option : {"--readings", "-o", "--version"}) {
+  for (const char* option : {"--readings", "-o", "--version", "--format", "--standalone", "--extended-kanji",
+                             "--quiet", "--user-dictionary", "--contextual", "--help", "tagged-unicode",
+                             "html", "aozora", "json", "text", "--"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(run({"-h", "nope.txt"}).out, help.out);  // help wins over the rest

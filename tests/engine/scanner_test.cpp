@@ -10,6 +10,7 @@
 
 #include "engine/reading_source.h"
 #include "engine/scan_progress.h"
+#include "platform/locale/utf.h"
 
 namespace orvanta::engine {
 namespace {
@@ -233,6 +234,61 @@ TEST(ScannerTest, FlushesLeaveTheRunsEmpty) {
   K_GH_Flush(myK_Buff, source, myTag_Buff);
   EXPECT_TRUE(myK_Buff.empty());
   EXPECT_EQ(myTag_Buff, ruby(u"い", u"行") + u"く" + ruby(u"とうきょう", u"東京"));
+}
+
+}  // namespace
+}  // namespace orvanta::engine
+
+namespace orvanta::engine {
+namespace {
+
+// The scan with --extended-kanji, written as base(reading) for each group.
+class GroupText final : public RubyTextWriter {
+ public:
+  void plain(std::u16string_view text) override { out.append(text); }
+  void group(std::u16string_view kanji, std::u16string_view reading, std::u16string_view okurigana) override {
+    out += std::u16string(kanji) + u"(" + std::u16string(reading) + u")" + std::u16string(okurigana);
+  }
+  std::u16string out;
+};
+
+// Each run reads as itself, so that the group shows what the scanner asked.
+class EchoReadings final : public ReadingSource {
+ public:
+  std::u16string reading(std::u16string_view text) override { return std::u16string(text); }
+};
+
+std::u16string scanGroups(std::u16string_view text, bool extendedKanji) {
+  GroupText out;
+  EchoReadings readings;
+  NoProgress progress;
+  ScanOptions options;
+  options.extendedKanji = extendedKanji;
+  scanText(text, readings, progress, out, options);
+  return out.out;
+}
+
+TEST(ScannerTest, ExtendedKanjiTakesEveryIdeographAndTheMarksThatContinueARun) {
+  struct Case {
+    std::u16string_view text;
+    std::u16string_view byDefault;
+    std::u16string_view extended;
+  };
+  const Case cases[] = {
+      {u"人々", u"人(人)々", u"人々(人々)"},
+      {u"関ヶ原", u"関(関)ヶ原(原)", u"関ヶ原(関ヶ原)"},
+      {u"〆切", u"〆切(切)", u"〆切(切)"},  // 〆 continues a run, it does not start one
+      {u"髙橋は", u"髙橋(橋)は", u"髙橋(髙橋)は"},
+      {u"𠮷野", u"𠮷野(野)", u"𠮷野(𠮷野)"},      // extension B, a surrogate pair
+      {u"﨑と㐂", u"﨑と㐂", u"﨑(﨑)と㐂(㐂)"},  // compatibility ideograph, extension A
+      {u"葛\U000E0100城", u"葛(葛)\U000E0100城(城)", u"葛\U000E0100城(葛\U000E0100城)"},
+      {u"\U000E0100葛", u"\U000E0100葛(葛)", u"\U000E0100葛(葛)"},  // a selector alone is no kanji
+      {u"走る々", u"走(走)る々", u"走(走)る々"},                    // 々 after okurigana is no kanji
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(scanGroups(c.text, false), c.byDefault) << platform::utf16ToUtf8(c.text);
+    EXPECT_EQ(scanGroups(c.text, true), c.extended) << platform::utf16ToUtf8(c.text);
+  }
 }
 
 }  // namespace

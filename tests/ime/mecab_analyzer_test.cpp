@@ -69,3 +69,92 @@ TEST(ImeMecabAnalyzerTest, MissingDictionaryIsAClearError) {
 
 }  // namespace
 }  // namespace orvanta::platform
+
+namespace orvanta::platform {
+namespace {
+
+// The analysis as surface/reading pairs joined by spaces, the user's words marked with *.
+std::u16string described(const std::vector<Morpheme>& analysis) {
+  std::u16string out;
+  for (const auto& m : analysis) {
+    if (!out.empty()) out += u' ';
+    out += m.surface + u"/" + m.reading + (m.userWord ? u"*" : u"");
+  }
+  return out;
+}
+
+TEST(ImeMecabAnalyzerTest, UserWordsStandAsOneWordWhereverTheyOccurAndTheLongestWins) {
+  MecabAnalyzer analyzer(MecabAnalyzer::findDictionary());
+  analyzer.setUserWords({{u"山田", u"サンダ"},
+                         {u"坂本龍馬", u"サカモトリョウマ"},
+                         {u"坂本", u"サカモト"},
+                         {u"本龍", u"ホンタツ"},
+                         {u"東海林さん", u"トウカイリンサン"},
+                         {u"今日", u"キョウ"}});
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::u16string analysis;
+  };
+  const Case cases[] = {
+      {"whole text", u"山田", u"山田/サンダ*"},
+      {"at the start, particle after", u"山田は", u"山田/サンダ* は/ハ"},
+      {"at the start of a longer run", u"山田太郎", u"山田/サンダ* 太郎/タロウ"},
+      {"at the end of a run", u"小山田", u"小/ショウ 山田/サンダ*"},
+      {"the longest of overlapping words", u"坂本龍馬は", u"坂本龍馬/サカモトリョウマ* は/ハ"},
+      {"with kana in the word", u"東海林さんは", u"東海林さん/トウカイリンサン* は/ハ"},
+      {"not adjusted by the rules of context", u"今日の社会", u"今日/キョウ* の/ノ 社会/シャカイ"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(described(analyzer.parse(c.text)), c.analysis) << c.what;
+  }
+  // Every analysis of the N best keeps the word.
+  analyzer.visitNBest(u"山田太郎は", 5, [](const std::vector<Morpheme>& analysis) {
+    EXPECT_TRUE(described(analysis).starts_with(u"山田/サンダ* "));
+    return true;
+  });
+  // Without words the analysis is the dictionary's again.
+  analyzer.setUserWords({});
+  EXPECT_EQ(described(analyzer.parse(u"山田は")), u"山田/ヤマダ は/ハ");
+}
+
+// A long text goes to MeCab a window at a time; a user's word keeps its reading wherever it falls,
+// also where a window would be cut in the middle of it. The prefix moves the first cut over the
+// bytes of the repeated sentence; the long word reaches back past the margin kept before a cut.
+TEST(ImeMecabAnalyzerTest, UserWordsOfALongTextStandWholeAcrossTheWindows) {
+  std::u16string longWord, longReading;
+  for (int i = 0; i < 20; ++i) {
+    longWord += u"日本国憲法";
+    longReading += u"ニホンコクケンポウ";
+  }
+  struct Case {
+    std::u16string word;
+    std::u16string reading;
+    std::size_t shiftStep;
+  };
+  const Case cases[] = {{u"坂本龍馬", u"サカモトリョウマ", 1}, {longWord, longReading, 7}};
+  for (const Case& c : cases) {
+    MecabAnalyzer analyzer(MecabAnalyzer::findDictionary());
+    analyzer.setUserWords({{c.word, c.reading}});
+    const std::u16string sentence = c.word + u"は来た。";
+    for (std::size_t shift = 0; shift < 3 * sentence.size(); shift += c.shiftStep) {
+      std::u16string text(shift, u'a');
+      text += u"。";
+      std::size_t occurrences = 0;
+      while (text.size() < 3000) {
+        text += sentence;
+        ++occurrences;
+      }
+      const auto analysis = analyzer.parse(text);
+      EXPECT_EQ(joinedSurfaces(analysis), text) << "shift " << shift;
+      std::size_t read = 0;
+      for (const auto& m : analysis) {
+        if (m.surface == c.word && m.reading == c.reading && m.userWord) ++read;
+      }
+      EXPECT_EQ(read, occurrences) << c.word.size() << " units, shift " << shift;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::platform

@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 struct Outcome {
   int exitCode = -1;
   std::string out;  // the exchange file, decoded to UTF-8
+  std::string raw;  // the bytes written
   std::string err;
 };
 
@@ -68,7 +69,8 @@ class ReadingOrvantaRubyTest : public ::testing::Test {
     ::waitpid(child, &status, 0);
     Outcome outcome;
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = orvanta::platform::utf16ToUtf8(orvanta::platform::fromCp932(contentsOf(out)));
+    outcome.raw = contentsOf(out);
+    outcome.out = orvanta::platform::utf16ToUtf8(orvanta::platform::fromCp932(outcome.raw));
     outcome.err = contentsOf(err);
     return outcome;
   }
@@ -103,10 +105,70 @@ TEST_F(ReadingOrvantaRubyTest, ReadingsComeFromTheInputMethodUnlessTheUserKnowsB
   }
 }
 
+// A word of the user dictionary applies wherever it stands, per run and in context alike; the
+// longer of two overlapping words wins, and the analyzer reads the rest of the run around it.
+TEST_F(ReadingOrvantaRubyTest, UserWordsApplyWhereverTheyStandInBothModes) {
+  write("names.tsv",
+        "山田\tさんだ\n坂本龍馬\tさかもとりょうま\n龍馬\tたつま\n坂本\tさかもと\n土佐藩\tとさはん\n");
+  const std::string text = "山田は来た。山田太郎と小山田。坂本龍馬は土佐藩の出身である。龍馬。\n";
+  struct Case {
+    const char* what;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the whole run with okurigana after it", "山田(さんだ)は来"},
+      {"at the start of a longer run, the rest from the analyzer", "山田太郎(さんだたろう)と"},
+      {"at the end of a longer run", "小山田(しょうさんだ)。"},
+      {"the longest of overlapping words", "坂本龍馬(さかもとりょうま)は"},
+      {"the shorter word where it stands alone", "龍馬(たつま)。"},
+  };
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, std::vector<std::string>{"--contextual"}}) {
+    std::vector<std::string> args = mode;
+    args.insert(args.end(), {"--format", "text", "--user-dictionary", "names.tsv"});
+    const Outcome outcome = run(args, text);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    for (const auto& c : cases) {
+      EXPECT_NE(outcome.raw.find(c.expected), std::string::npos)
+          << c.what << (mode.empty() ? "" : ", in context") << ": " << outcome.raw;
+    }
+  }
+  // Without the dictionary the engine reads these names otherwise.
+  const Outcome plain = run({"--format", "text"}, text);
+  EXPECT_EQ(plain.raw.find("さんだ"), std::string::npos) << plain.raw;
+  EXPECT_EQ(plain.raw.find("さかもとりょうま"), std::string::npos) << plain.raw;
+}
+
+// --extended-kanji: runs with 々 ヶ, kanji outside code page 932's kanji rows (髙) and outside code
+// page 932 (𠮷) are read in both modes; a kanji the analyzer does not know gets no ruby rather
+// than ruby that repeats it, and a user word teaches it.
+TEST_F(ReadingOrvantaRubyTest, ExtendedKanjiRunsAreReadInBothModes) {
+  write("names.tsv", "髙橋\tたかはし\n𠮷野家\tよしのや\n");
+  const std::string text = "佐々木さんと人々が関ヶ原へ。髙橋さんと𠮷野家。\n";
+  for (const char* mode : {"--extended-kanji", "--contextual"}) {
+    SCOPED_TRACE(mode);
+    std::vector<std::string> args = {"--format", "text", "--extended-kanji"};
+    if (std::string(mode) == "--contextual") args.push_back(mode);
+    Outcome outcome = run(args, text);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.raw, "佐々木(ささき)さんと人々(ひとびと)が関ヶ原(せきがはら)へ。髙橋さんと𠮷野家。\n");
+    args.insert(args.end(), {"--user-dictionary", "names.tsv"});
+    outcome = run(args, text);
+    EXPECT_EQ(
+        outcome.raw,
+        "佐々木(ささき)さんと人々(ひとびと)が関ヶ原(せきがはら)へ。髙橋(たかはし)さんと𠮷野家(よしのや)。\n");
+  }
+  EXPECT_EQ(run({"--format", "text"}, text).raw,
+            "佐(さ)々木(き)さんと人(ひと)々が関(せき)ヶ原(はら)へ。髙橋(はし)さんと𠮷野家(のや)。\n");
+}
+
 TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
   fs::create_directory(directory_ / "broken");
   write("broken/sys.dic", "not a dictionary");
   write("broken/dicrc", "");
+  write("letters.tsv", "山田\tyamada\n");
+  write("kana.tsv", "東海林さん\tしょうじ\n");
+  write("space.tsv", "山田 太郎\tやまだたろう\n");
   // A reading with a carriage return would end the ruby string's tag in the middle.
   write("cr.tsv", "# names\n\xE6\xBC\xA2\xE5\xAD\x97\t\xE3\x81\x8B\xE3\x82\x93\r\xE3\x81\x98\r\n");
   struct Case {
@@ -121,6 +183,26 @@ TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
       {"no dictionary, contextual", {"--contextual"}, "/nonexistent/ipadic", 1, "/nonexistent/ipadic"},
       {"dictionary that does not load", {}, (directory_ / "broken").string(), 1, "broken"},
       {"missing user dictionary", {"--user-dictionary", "nope.tsv"}, std::nullopt, 1, "nope.tsv"},
+      {"user word read in letters",
+       {"--user-dictionary", "letters.tsv"},
+       std::nullopt,
+       1,
+       "letters.tsv: 山田: the reading \"yamada\" is not kana"},
+      {"user word whose reading drops its kana",
+       {"--user-dictionary", "kana.tsv"},
+       std::nullopt,
+       1,
+       "kana.tsv: 東海林さん: the reading \"しょうじ\" does not fit the kana written in the text"},
+      {"user word with a space",
+       {"--user-dictionary", "space.tsv"},
+       std::nullopt,
+       1,
+       "space.tsv: 山田 太郎: the text holds a space"},
+      {"fixed table and user dictionary together",
+       {"--readings", "t.tsv", "--user-dictionary", "kana.tsv"},
+       std::nullopt,
+       2,
+       "--user-dictionary"},
       {"control character in a user dictionary's reading",
        {"--user-dictionary", "cr.tsv"},
        std::nullopt,

@@ -1,0 +1,163 @@
+// Parsing orvanta-ruby's command line the way other Unix commands do: -o FILE, -oFILE,
+// --output FILE, --output=FILE, and -- before an input whose name starts with "-".
+#include "cli/command_line.h"
+
+#include <string_view>
+#include <vector>
+
+namespace orvanta::cli {
+
+const char* const kUsage =
+    "Usage: orvanta-ruby [OPTIONS] [INPUT]\n"
+    "Puts ruby on every kanji run of a UTF-8 text (a byte-order mark at its start is dropped).\n"
+    "By default writes InDesign Tagged Text in code page 932, the exchange file\n"
+    "\"importTagText.txt\" in the current directory.\n"
+    "\n"
+    "  INPUT                 the text file to read; \"-\" or none reads standard input\n"
+    "  -o, --output FILE     where to write; also -oFILE and --output=FILE; \"-\" writes to\n"
+    "                        standard output. Default: ./importTagText.txt for the tagged\n"
+    "                        formats, standard output for the others. The input file itself\n"
+    "                        is refused. A file is written beside FILE and renamed over it\n"
+    "                        when complete, so a failure leaves the old file as it was.\n"
+    "                                       orvanta-ruby -o chapter1.txt chapter1.utf8\n"
+    "  --format NAME         what to write (also --format=NAME):\n"
+    "                          tagged          InDesign Tagged Text in code page 932 (default)\n"
+    "                          tagged-unicode  the same as Unicode tagged text (<UNICODE-WIN>,\n"
+    "                                          UTF-16LE with BOM): no <0x...> character tags\n"
+    "                          html            UTF-8 HTML5: <ruby>漢字<rp>(</rp><rt>かんじ</rt>\n"
+    "                                          <rp>)</rp></ruby>, each line a <p>, all escaped\n"
+    "                          aozora          UTF-8 Aozora Bunko notation: ｜漢字《かんじ》\n"
+    "                          text            UTF-8 text with readings in parentheses: 漢字(かんじ)\n"
+    "                          json            JSON Lines: one object per line of the text with\n"
+    "                                          its runs, offsets (code points) and readings\n"
+    "                                              orvanta-ruby --format html -o out.html in.txt\n"
+    "  --standalone          with --format html: a whole page, not a fragment\n"
+    "                              orvanta-ruby --format html --standalone -o page.html in.txt\n"
+    "  --extended-kanji      also put ruby on kanji that code page 932 does not class as\n"
+    "                        kanji: every CJK ideograph (髙 﨑 𠮷, extensions A and B,\n"
+    "                        compatibility ideographs); 々 〆 ヶ continue a run (人々 ひとびと)\n"
+    "                        and variation selectors stay with their kanji. Off by default.\n"
+    "                              orvanta-ruby --extended-kanji -o - names.txt\n"
+    "  -q, --quiet           no progress bar and no notices, errors only. The bar (percentage\n"
+    "                        and throughput) shows on standard error for long texts when it\n"
+    "                        is a terminal.       orvanta-ruby -q in.txt\n"
+    "  --                    ends the options: orvanta-ruby -- -draft.txt\n"
+    "\n"
+    "Readings come from the reverse conversion of the MeCab input method (IPAdic), one\n"
+    "lookup per kanji run with its okurigana, unless an option below says otherwise.\n"
+    "  --contextual          read each kanji run as it stands in its sentence: the whole text\n"
+    "                        is analysed once (今日は晴れ: こんにち or きょう by context)\n"
+    "                              orvanta-ruby --contextual -o - in.txt\n"
+    "  --user-dictionary FILE\n"
+    "                        words with your readings, UTF-8 lines word<TAB>reading (坂本龍馬\n"
+    "                        さかもとりょうま, 東海林 しょうじ). A word is kanji with or without\n"
+    "                        kana and applies wherever it stands: as a whole run, at its start\n"
+    "                        or end, or inside a longer run (山田太郎 with 山田 alone: 山田 from\n"
+    "                        the dictionary, 太郎 from the analyzer); the longer of two\n"
+    "                        overlapping words wins. The analyzer reads the words around it in\n"
+    "                        its light. Works with and without --contextual.\n"
+    "                              orvanta-ruby --user-dictionary names.tsv -o - in.txt\n"
+    "  --readings FILE       a fixed table instead of the input method, for tests and\n"
+    "                        reproducible runs: UTF-8 lines text<TAB>reading, where text is\n"
+    "                        exactly what the scanner asks (a kanji run with all the hiragana\n"
+    "                        after it: 東京へ, not 東京); a text that the table does not hold\n"
+    "                        gets an empty reading. Not a dictionary of words: see\n"
+    "                        --user-dictionary.   orvanta-ruby --readings fixed.tsv -o - in.txt\n"
+    "  The MeCab dictionary is looked for in the folder $ORVANTA_MECAB_DICDIR when set,\n"
+    "  else where Debian's mecab-ipadic-utf8 installs it.\n"
+    "\n"
+    "  -h, --help            show this help and exit\n"
+    "  --version             show the version and exit\n";
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> operands;
+  std::optional<std::string> formatName;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    if (arg == "-" || arg.empty() || arg[0] != '-') {
+      operands.push_back(arg);
+      continue;
+    }
+    // A long option's value after "=" or as the next argument; a short option's value attached
+    // (-oFILE) or as the next argument.
+    std::string name = arg;
+    std::optional<std::string> attached;
+    if (startsWith(arg, "--")) {
+      if (const std::size_t equals = arg.find('='); equals != std::string::npos) {
+        name = arg.substr(0, equals);
+        attached = arg.substr(equals + 1);
+      }
+    } else if (arg.size() > 2) {
+      name = arg.substr(0, 2);
+      attached = arg.substr(2);
+    }
+    const auto value = [&]() -> std::string {
+      if (attached) return *attached;
+      if (i + 1 >= args.size()) throw UsageError{name + " needs a value"};
+      return args[++i];
+    };
+    const auto flag = [&](bool& target) {
+      if (attached) throw UsageError{name + " takes no value"};
+      target = true;
+    };
+    if (name == "-o" || name == "--output") {
+      options.output = value();
+    } else if (name == "--format") {
+      formatName = value();
+    } else if (name == "--readings") {
+      options.readings = value();
+    } else if (name == "--user-dictionary") {
+      options.userDictionary = value();
+    } else if (name == "--contextual") {
+      flag(options.contextual);
+    } else if (name == "--standalone") {
+      flag(options.standalone);
+    } else if (name == "--extended-kanji") {
+      flag(options.extendedKanji);
+    } else if (name == "-q" || name == "--quiet") {
+      flag(options.quiet);
+    } else {
+      throw UsageError{"unknown option " + arg};
+    }
+  }
+  if (operands.size() > 1) throw UsageError{"more than one INPUT given"};
+  if (!operands.empty()) options.input = operands.front();
+  if (formatName) {
+    const auto format = engine::outputFormatNamed(*formatName);
+    if (!format) {
+      std::string names;
+      for (const std::string_view known : engine::kOutputFormatNames)
+        names += (names.empty() ? "" : ", ") + std::string(known);
+      throw UsageError{"unknown format " + *formatName + " (one of " + names + ")"};
+    }
+    options.format = *format;
+  }
+  if (options.readings && options.contextual) {
+    throw UsageError{"--readings and --contextual cannot be used together"};
+  }
+  if (options.readings && options.userDictionary) {
+    throw UsageError{
+        "--readings and --user-dictionary cannot be used together: the fixed table replaces the "
+        "analyzer that reads the dictionary's words"};
+  }
+  if (options.standalone && options.format != engine::OutputFormat::Html) {
+    throw UsageError{"--standalone needs --format html"};
+  }
+  return options;
+}
+
+}  // namespace orvanta::cli

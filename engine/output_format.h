@@ -1,0 +1,27 @@
+// The output formats of the batch command by name, each a writer of the same scan result.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "engine/format_writer.h"
+#include "engine/html_writer.h"
+
+namespace orvanta::engine {
+
+enum class OutputFormat { Tagged, TaggedUnicode, Html, Aozora, Text, Json };
+
+// The names, in the order the help lists them: tagged, tagged-unicode, html, aozora, text, json.
+inline constexpr std::string_view kOutputFormatNames[] = {"tagged", "tagged-unicode", "html",
+                                                          "aozora", "text",           "json"};
+
+std::optional<OutputFormat> outputFormatNamed(std::string_view name);
+
+// True for the layout application's tagged text, which goes to the exchange file by default.
+bool isTaggedText(OutputFormat format);
+
+std::unique_ptr<FormatWriter> makeFormatWriter(OutputFormat format, ByteSink sink,
+                                               const HtmlOptions& html = {});
+
+}  // namespace orvanta::engine
