@@ -22,8 +22,10 @@ ORVANTA_PACKAGES=(
   dpkg-dev file groff-base desktop-file-utils
   chromium
   libreoffice-writer-nogui libreoffice-dev poppler-utils
-  # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine to run its tests.
+  # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine to run its tests,
   g++-mingw-w64-x86-64-posix wine64
+  # and makensis (with its 64-bit stubs) for the installer.
+  nsis
 )
 
 

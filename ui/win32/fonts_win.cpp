@@ -1,0 +1,58 @@
+// The windows' fonts: a Japanese gothic of the Japanese character set (128), normal weight.
+#include "ui/win32/fonts_win.h"
+
+#include <cmath>
+
+// clang-format off
+#include <windows.h>
+// clang-format on
+
+namespace orvanta::ui {
+namespace {
+
+int CALLBACK noteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool faceInstalled(const std::u16string& face) {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  face.copy(reinterpret_cast<char16_t*>(wanted.lfFaceName), LF_FACESIZE - 1);
+  bool found = false;
+  HDC screen = ::GetDC(nullptr);
+  ::EnumFontFamiliesExW(screen, &wanted, noteFace, reinterpret_cast<LPARAM>(&found), 0);
+  ::ReleaseDC(nullptr, screen);
+  return found;
+}
+
+}  // namespace
+
+std::u16string japaneseGothicFace() {
+  static const std::u16string face = [] {
+    for (const char16_t* candidate :
+         {u"ＭＳ Ｐゴシック", u"MS PGothic", u"MS UI Gothic", u"Meiryo UI", u"IPAPGothic", u"IPAGothic"}) {
+      if (faceInstalled(candidate)) return std::u16string(candidate);
+    }
+    return std::u16string();
+  }();
+  return face;
+}
+
+Font::Font(double points, bool underline, int dotsPerInch) : face_(japaneseGothicFace()) {
+  LOGFONTW wanted{};
+  // A negative height asks for the character height, which is what a size in points measures.
+  wanted.lfHeight = -static_cast<LONG>(std::lround(points * dotsPerInch / 72.0));
+  wanted.lfWeight = FW_NORMAL;
+  wanted.lfUnderline = underline ? TRUE : FALSE;
+  wanted.lfCharSet = SHIFTJIS_CHARSET;
+  wanted.lfQuality = DEFAULT_QUALITY;
+  face_.copy(reinterpret_cast<char16_t*>(wanted.lfFaceName), LF_FACESIZE - 1);
+  font_ = ::CreateFontIndirectW(&wanted);
+}
+
+Font::~Font() {
+  if (font_ != nullptr) ::DeleteObject(font_);
+}
+
+}  // namespace orvanta::ui

@@ -1,0 +1,128 @@
+// The main window's controls, placed in twips.
+#include "ui/win32/form1_window_win.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/win32/about_window_win.h"
+#include "ui/win32/form2_window_win.h"
+
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+// clang-format on
+
+namespace orvanta::ui {
+namespace {
+
+constexpr int kClientWidth = 4680;
+// The overall height, title bar and borders included.
+constexpr int kOverallHeight = 1785;
+// The bar is drawn in this many steps; the logic keeps the exact single-precision values.
+constexpr int kProgressSteps = 1000;
+// The bar is painted at once (the run does not return to the message loop) at most this often.
+constexpr int kPaintedSteps = 100;
+
+void loadProgressBarClass() {
+  static const bool loaded = [] {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+    return ::InitCommonControlsEx(&controls) != FALSE;
+  }();
+  (void)loaded;
+}
+
+}  // namespace
+
+Form1Window::Form1Window(Services services)
+    : TopLevelWindow(u"自動ルビ振り", kClientWidth, -kOverallHeight, nullptr),
+      services_(std::move(services)),
+      font_(9, false, dotsPerInchY()) {
+  loadProgressBarClass();
+  // The keyboard order first (Command1, Command3), then the controls that take no focus; the
+  // progress bar lies in front of the frame that surrounds it.
+  createControls(
+      {
+          {"Command1", L"BUTTON", u"自動ルビ振り", WS_TABSTOP | BS_PUSHBUTTON, 3360, 120, 1215, 375},
+          {"Command3", L"BUTTON", u"About", WS_TABSTOP | BS_PUSHBUTTON, 3480, 840, 1095, 375},
+          {"Label4", L"STATIC", u"ルビをつけるテキスト範囲を選択して右のボタンをクリックしてください。",
+           SS_LEFT, 240, 120, 2775, 375},
+          {"ProgressBar1", PROGRESS_CLASSW, nullptr, 0, 360, 960, 2775, 255},
+          {"Frame1", L"BUTTON", u"処理状況", BS_GROUPBOX, 240, 720, 3015, 615},
+      },
+      font_.handle());
+  ::SendMessageW(control("ProgressBar1"), PBM_SETRANGE32, 0, kProgressSteps);
+  ::SendMessageW(control("ProgressBar1"), PBM_SETPOS, 0, 0);
+
+  form1_ = std::make_unique<Form1>(*this, services_.layout, services_.readings, services_.messages,
+                                   services_.saveText);
+}
+
+Form1Window::~Form1Window() {
+  form2_.reset();
+  about_.reset();
+}
+
+Form2Window* Form1Window::manualWindow() const { return form2_ && form2_->isOpen() ? form2_.get() : nullptr; }
+AboutWindow* Form1Window::aboutWindow() const { return aboutWindowExists() ? about_.get() : nullptr; }
+bool Form1Window::aboutWindowExists() const { return about_ && about_->isOpen(); }
+
+void Form1Window::setProgressMax(float max) {
+  progressMax_ = max;
+  updateProgressBar();
+}
+
+void Form1Window::setProgressValue(float value) {
+  progressValue_ = value;
+  updateProgressBar();
+}
+
+// The run keeps the message loop waiting, so the bar is painted directly, but only when it has
+// moved by a visible step: a long text would otherwise spend its time painting.
+void Form1Window::updateProgressBar() {
+  const float fraction = progressMax_ > 0.0f ? progressValue_ / progressMax_ : 0.0f;
+  const int step = std::clamp(static_cast<int>(std::lround(fraction * kProgressSteps)), 0, kProgressSteps);
+  if (step == barStep_) return;
+  barStep_ = step;
+  HWND bar = control("ProgressBar1");
+  ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(step), 0);
+  const int painted = step * kPaintedSteps / kProgressSteps;
+  if (painted != paintedStep_ && ::IsWindowVisible(bar)) {
+    paintedStep_ = painted;
+    ::UpdateWindow(bar);
+  }
+}
+
+void Form1Window::showWindow() { showActive(); }
+
+void Form1Window::showManualWindow() {
+  form2_ = std::make_unique<Form2Window>(services_, handle());
+  form2_->showActive();
+}
+
+void Form1Window::createAboutWindow() { about_ = std::make_unique<AboutWindow>(services_, handle()); }
+
+void Form1Window::showAboutWindow() { about_->showActive(); }
+
+std::intptr_t Form1Window::onMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) {
+        const auto from = reinterpret_cast<HWND>(lParam);
+        if (from == control("Command1") && from != nullptr) form1_->Command1_Click();
+        if (from == control("Command3") && from != nullptr) form1_->Command3_Click();
+        return 0;
+      }
+      break;
+    // Closing cannot be refused and nothing is saved: the other windows close with this one.
+    case WM_DESTROY:
+      if (form2_) form2_->close();
+      if (about_) about_->close();
+      if (onClosed_) onClosed_();
+      return 0;
+    default:
+      break;
+  }
+  return defaultHandling(message, wParam, lParam);
+}
+
+}  // namespace orvanta::ui
