@@ -24,8 +24,9 @@ ORVANTA_PACKAGES=(
   libreoffice-writer-nogui libreoffice-dev poppler-utils
   # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine to run its tests,
   g++-mingw-w64-x86-64-posix wine64
-  # and makensis (with its 64-bit stubs) for the installer.
-  nsis
+  # makensis (with its 64-bit stubs) for the installer, and for the picture of the windows xdotool
+  # and the locale sources from which a Japanese locale is made.
+  nsis xdotool locales
 )
 
 

@@ -364,6 +364,21 @@ TEST_F(Win32WindowsTest, AboutHasItsLabelsFontsAndTheLinkOpensTheBrowser) {
   EXPECT_EQ(fontOf("Label5").lfWeight, FW_NORMAL);
   EXPECT_EQ(fontOf("Label4").lfHeight, -12);
   EXPECT_TRUE(fontOf("Label4").lfUnderline);
+  // The labels that name no font show their whole caption, in a smaller size when the face that
+  // stands in is wider.
+  for (const char* label : {"Label1", "Label2", "Label3", "Label6"}) {
+    SCOPED_TRACE(label);
+    HWND control = about->control(label);
+    HDC context = ::GetDC(control);
+    ::SelectObject(context, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    const std::u16string caption = windowText(control);
+    SIZE extent{};
+    ::GetTextExtentPoint32W(context, reinterpret_cast<const wchar_t*>(caption.c_str()),
+                            static_cast<int>(caption.size()), &extent);
+    ::ReleaseDC(control, context);
+    EXPECT_LE(extent.cx, placeInWindow(control).right - placeInWindow(control).left);
+    EXPECT_LE(fontOf(label).lfHeight, -9);  // 7 points or more
+  }
   // The link is drawn in pure blue.
   HDC context = ::CreateCompatibleDC(nullptr);
   ::SendMessageW(about->handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context),

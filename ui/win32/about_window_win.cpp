@@ -38,6 +38,11 @@ AboutWindow::AboutWindow(const Services& services, WindowPointer owner)
   ::SendMessageW(control("Label5"), WM_SETFONT, reinterpret_cast<WPARAM>(nameFont_.handle()), FALSE);
   ::SendMessageW(control("Label4"), WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_.handle()), FALSE);
 
+  // These four name no font; the face that stands in may be wider than the one their widths were
+  // drawn for.
+  for (const char* label : {"Label1", "Label2", "Label3", "Label6"})
+    fittedFonts_.push_back(shrinkToFit(control(label), 9, dotsPerInchY()));
+
   aboutForm_ = std::make_unique<AboutForm>(*this, services.browser, services.messages);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "ui/about_form.h"
 #include "ui/about_form_view.h"
@@ -29,6 +30,7 @@ class AboutWindow final : public TopLevelWindow, public AboutFormView {
   Font windowFont_;
   Font nameFont_;
   Font linkFont_;
+  std::vector<std::unique_ptr<Font>> fittedFonts_;
   std::unique_ptr<AboutForm> aboutForm_;
 };
 

@@ -51,6 +51,27 @@ Font::Font(double points, bool underline, int dotsPerInch) : face_(japaneseGothi
   font_ = ::CreateFontIndirectW(&wanted);
 }
 
+std::unique_ptr<Font> shrinkToFit(HWND__* label, double points, int dotsPerInch) {
+  RECT box;
+  ::GetClientRect(label, &box);
+  const int length = ::GetWindowTextLengthW(label);
+  std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
+  caption.resize(static_cast<std::size_t>(::GetWindowTextW(label, caption.data(), length + 1)));
+  std::unique_ptr<Font> font;
+  HDC context = ::GetDC(label);
+  for (double size = points; size >= 7.0; size -= 0.25) {
+    font = std::make_unique<Font>(size, false, dotsPerInch);
+    const HGDIOBJ previous = ::SelectObject(context, font->handle());
+    SIZE extent{};
+    ::GetTextExtentPoint32W(context, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    ::SelectObject(context, previous);
+    if (extent.cx <= box.right) break;
+  }
+  ::ReleaseDC(label, context);
+  ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font->handle()), TRUE);
+  return font;
+}
+
 Font::~Font() {
   if (font_ != nullptr) ::DeleteObject(font_);
 }

@@ -3,9 +3,11 @@
 // its place, and failing all of them the system's choice for the Japanese character set.
 #pragma once
 
+#include <memory>
 #include <string>
 
 struct HFONT__;
+struct HWND__;
 
 namespace orvanta::ui {
 
@@ -25,6 +27,11 @@ class Font {
   HFONT__* font_ = nullptr;
   std::u16string face_;
 };
+
+// For a label whose font is free: the window's font made smaller, in quarter points down to 7
+// points, until the label's caption fits its fixed width, so that no character is cut off. The
+// label is given the font; the font is returned for its owner to keep.
+std::unique_ptr<Font> shrinkToFit(HWND__* label, double points, int dotsPerInch);
 
 // The first installed face of the Japanese gothics, in order of preference; empty when none is.
 std::u16string japaneseGothicFace();

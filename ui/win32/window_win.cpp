@@ -72,7 +72,8 @@ TopLevelWindow::TopLevelWindow(const char16_t* caption, int clientWidth, int cli
                                WindowPointer owner) {
   registerWindowClass();
   // A fixed single border with the system menu and the minimise box; the position is the system's.
-  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+  // Not WS_CLIPCHILDREN: a frame (group box) paints only its edge, the window the inside.
+  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   ::CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, wide(caption), kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0,
                     0, owner, nullptr, ::GetModuleHandleW(nullptr), this);
   if (window_ == nullptr) return;
