@@ -256,6 +256,14 @@ TEST_F(Win32WindowsTest, Form2KeyboardOrderStartsAtText1AndReachesCommand4) {
     pressTab(form2);
     EXPECT_EQ(::GetFocus(), form2.control(next)) << next;
   }
+  // Enter and Escape, which the dialog manager turns into IDOK and IDCANCEL, do nothing: the window
+  // has no default or cancel button.
+  for (const WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+    MSG message{::GetFocus(), WM_KEYDOWN, key, 0, 0, {}};
+    ::IsDialogMessageW(form2.handle(), &message);
+  }
+  EXPECT_TRUE(form2.isOpen());
+  EXPECT_TRUE(log.empty());
   // The focus leaves with the window and comes back to the same control.
   pressTab(form2);
   form1.showActive();
