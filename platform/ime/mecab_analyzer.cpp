@@ -55,6 +55,15 @@ std::string_view readingField(const char* feature) {
   return value == "*" ? std::string_view{} : value;
 }
 
+// The class of a word from the first two fields of its IPAdic features (名詞,サ変接続 / 名詞,接尾).
+WordClass wordClassOf(const char* feature) {
+  if (feature == nullptr) return WordClass::Other;
+  const std::string_view view(feature);
+  if (view.starts_with("名詞,サ変接続,")) return WordClass::VerbalNoun;
+  if (view.starts_with("名詞,接尾,")) return WordClass::NounSuffix;
+  return WordClass::Other;
+}
+
 // UTF-8 that MeCab hands back (slices of the text we gave it, or dictionary fields) into `out`,
 // reusing its storage: this runs for every word of every analysis.
 void decodeInto(std::string_view utf8, std::u16string& out) {
@@ -140,9 +149,11 @@ void fillMorpheme(const MeCab::Node* node, const UserSpans& user, Morpheme& morp
   if (const UserWord* word = user.wordAt(node)) {
     morpheme.reading = word->reading;
     morpheme.userWord = true;
+    morpheme.wordClass = WordClass::Other;
     return;
   }
   morpheme.userWord = false;
+  morpheme.wordClass = node->stat == MECAB_UNK_NODE ? WordClass::Other : wordClassOf(node->feature);
   const std::string_view reading =
       node->stat == MECAB_UNK_NODE ? std::string_view{} : readingField(node->feature);
   if (reading.empty()) {
@@ -197,6 +208,7 @@ void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, const UserSpans
     analysis[count].surface.assign(morpheme.surface);
     analysis[count].reading.assign(morpheme.reading);
     analysis[count].userWord = morpheme.userWord;
+    analysis[count].wordClass = morpheme.wordClass;
     ++count;
   }
   analysis.resize(count);

@@ -227,13 +227,34 @@ constexpr Counter kCounters[] = {
     {u"名", u"メイ", SoundClass::None, 0},
     {u"話", u"ワ", SoundClass::None, 0},
     {u"秒", u"ビョウ", SoundClass::None, 0},
+    {u"脚", u"キャク", SoundClass::K, 0},
+    {u"機", u"キ", SoundClass::K, 0},
+    {u"隻", u"セキ", SoundClass::S, 0},
+    {u"錠", u"ジョウ", SoundClass::None, 0},
+    {u"畳", u"ジョウ", SoundClass::None, 0, u"ヨ"},
+    {u"畳間", u"ジョウマ", SoundClass::None, 0, u"ヨ"},
+    // Native counters: one and two are counted ひと and ふた (一部屋, 二晩); from three on, the
+    // number reads as usual.
+    {u"部屋", u"ヘヤ", SoundClass::None, 0},
+    {u"晩", u"バン", SoundClass::None, 0},
+    {u"箱", u"ハコ", SoundClass::None, 0},
+    {u"袋", u"フクロ", SoundClass::None, 0},
+    {u"皿", u"サラ", SoundClass::None, 0},
 };
+
+bool isOneOfCounters(u16string_view surface, std::initializer_list<u16string_view> names) {
+  return std::find(names.begin(), names.end(), surface) != names.end();
+}
 
 const Counter* counterNamed(u16string_view surface) {
   for (const Counter& counter : kCounters) {
     if (counter.surface == surface) return &counter;
   }
   return nullptr;
+}
+
+bool countsNatively(const Counter& counter) {
+  return isOneOfCounters(counter.surface, {u"部屋", u"晩", u"箱", u"袋", u"皿"});
 }
 
 // Days of the month and counted days that have a reading of their own.
@@ -473,7 +494,15 @@ std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
       std::size_t prefix = 0;
       while (prefix < surface.size() && isNumeralChar(surface[prefix])) ++prefix;
       if ((prefix > 0 || !numerals.empty()) && prefix < surface.size()) {
-        if ((counter = counterNamed(u16string_view(surface).substr(prefix)))) {
+        const Counter* split = prefix == 0 && next + 1 < analysis.size()
+                                   ? counterNamed(surface + analysis[next + 1].surface)
+                                   : nullptr;
+        if (split != nullptr) {
+          // A counter that MeCab splits (畳 / 間): the longer counter wins over its first part.
+          counter = split;
+          counterSurface = surface + analysis[next + 1].surface;
+          counterMorphemes = 2;
+        } else if ((counter = counterNamed(u16string_view(surface).substr(prefix)))) {
           numerals += surface.substr(0, prefix);
           counterSurface = surface.substr(prefix);
           counterMorphemes = 1;
@@ -513,6 +542,8 @@ std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
       } else {
         merged.reading = countedReading(*value, *counter);
       }
+    } else if (countsNatively(*counter) && (*value == 1 || *value == 2)) {
+      merged.reading = (*value == 1 ? u16string(u"ヒト") : u16string(u"フタ")) + u16string(counter->reading);
     } else if (counter->surface == u"人" && (*value == 1 || *value == 2)) {
       merged.reading = *value == 1 ? u"ヒトリ" : u"フタリ";
     } else if ((counter->surface == u"歳" || counter->surface == u"才") && *value == 20) {
@@ -696,6 +727,15 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
       const auto month = digitsValue(surface(i - 1));
       if (month && *month >= 1 && *month <= 12) word.reading = u"ガツ";
     }
+    // 人 after a noun of an act names the one who does it or undergoes it and reads にん (相続人,
+    // 保証人, 管理人, 申請人, 通訳人); after other nouns it names a people or a kind and stays
+    // じん (外国人, 知識人, 現代人). The parties of legal prose whose first part IPAdic does not
+    // class as an act (被告人, 受取人, 名宛人, 立会人, 管財人, 引受人) read にん too.
+    if (self == u"人" && word.reading == u"ジン" && word.wordClass == WordClass::NounSuffix && i > 0 &&
+        (analysis[i - 1].wordClass == WordClass::VerbalNoun ||
+         isOneOf(surface(i - 1), {u"被告", u"受取", u"名宛", u"立会", u"管財", u"引受"}))) {
+      word.reading = u"ニン";
+    }
     // The Yamanote line.
     if (self == u"山手" && surface(i + 1) == u"線") word.reading = u"ヤマノテ";
   }
@@ -731,10 +771,28 @@ void joinGluedReadings(std::vector<Morpheme>& analysis) {
   }
 }
 
+// IPAdic has 分の (ブンノ) as one word for fractions (三分の一). After a number that is not
+// followed by another number it is minutes and a particle (六十分の授業, 10分の休憩): split so
+// that the counter is read with its number.
+void splitMinutesFromFractions(std::vector<Morpheme>& analysis) {
+  for (std::size_t i = 1; i < analysis.size(); ++i) {
+    if (analysis[i].surface != u"分の") continue;
+    const u16string_view before = analysis[i - 1].surface;
+    if (!allNumeral(before) && !allArabic(before)) continue;
+    const u16string_view after =
+        i + 1 < analysis.size() ? u16string_view(analysis[i + 1].surface) : u16string_view();
+    if (!after.empty() && (isNumeralChar(after.front()) || isArabicDigit(after.front()))) continue;
+    analysis[i].surface = u"分";
+    analysis[i].reading = u"フン";
+    analysis.insert(analysis.begin() + static_cast<std::ptrdiff_t>(i) + 1, Morpheme{u"の", u"ノ"});
+  }
+}
+
 }  // namespace
 
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
   joinGluedReadings(analysis);
+  splitMinutesFromFractions(analysis);
   analysis = readNumbers(std::move(analysis));
   readWordsInContext(analysis);
   return analysis;

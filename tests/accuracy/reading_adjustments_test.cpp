@@ -65,6 +65,20 @@ TEST(ImeReadingAdjustmentsTest, ReadsNumeralsWithTheirCounters) {
       {u"三歩", u"サンポ"},
       {u"十世紀", u"ジュッセイキ"},
       {u"二話", u"ニワ"},
+      {u"十脚", u"ジュッキャク"},
+      {u"三隻", u"サンセキ"},
+      {u"一機", u"イッキ"},
+      {u"一錠", u"イチジョウ"},
+      {u"六畳間", u"ロクジョウマ"},
+      {u"四畳", u"ヨジョウ"},
+      // Native counters count one and two as ひと and ふた, and from three on as usual.
+      {u"一部屋", u"ヒトヘヤ"},
+      {u"二晩", u"フタバン"},
+      {u"一箱", u"ヒトハコ"},
+      {u"三部屋", u"サンヘヤ"},
+      // 分の of fractions is minutes and a particle when no number follows.
+      {u"六十分の授業", u"ロクジュップンノジュギョウ"},
+      {u"三分の一", u"サンブンノイチ"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(MecabAnalyzer::shared().parse(c.text)), c.reading) << utf16ToUtf8(c.text);
@@ -185,6 +199,23 @@ TEST(ImeReadingAdjustmentsTest, ReadsAWordSplitWithBothReadingsGluedOnce) {
       {u"心身", u"シンシン"},
       {u"事実", u"ジジツ"},
       {u"石礫", u"イシツブテ"},
+  };
+  auto& analyzer = MecabAnalyzer::shared();
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(c.text))), utf16ToUtf8(c.reading)) << utf16ToUtf8(c.text);
+  }
+}
+
+// 人 after a noun of an act is the one who does or undergoes it (にん); after other nouns, a
+// people or a kind (じん). IPAdic reads it ジン after both.
+TEST(ImeReadingAdjustmentsTest, ReadsThePersonOfAnActAsNin) {
+  const struct {
+    std::u16string_view text, reading;
+  } cases[] = {
+      {u"相続人は", u"ソウゾクニンハ"}, {u"保証人", u"ホショウニン"},   {u"管理人に", u"カンリニンニ"},
+      {u"申請人", u"シンセイニン"},     {u"被告人は", u"ヒコクニンハ"}, {u"受取人", u"ウケトリニン"},
+      {u"被相続人", u"ヒソウゾクニン"}, {u"外国人", u"ガイコクジン"},   {u"知識人", u"チシキジン"},
+      {u"現代人", u"ゲンダイジン"},     {u"日本人", u"ニホンジン"},     {u"通行人", u"ツウコウニン"},
   };
   auto& analyzer = MecabAnalyzer::shared();
   for (const auto& c : cases) {
