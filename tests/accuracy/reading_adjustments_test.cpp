@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,15 @@ TEST(ImeReadingAdjustmentsTest, ReadsThePersonOfAnActAsNin) {
   for (const auto& c : cases) {
     EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(c.text))), utf16ToUtf8(c.reading)) << utf16ToUtf8(c.text);
   }
+}
+
+// UniDic keeps the reading of a word as written in another field than IPAdic, after fields in
+// quotes that hold commas; measured against IPAdic where Debian's unidic-mecab is installed.
+TEST(ImeReadingAdjustmentsTest, ReadsUniDicFromItsOwnFields) {
+  const std::string unidic = "/var/lib/mecab/dic/unidic";
+  if (!std::filesystem::exists(unidic + "/sys.dic")) GTEST_SKIP() << "unidic-mecab is not installed";
+  MecabAnalyzer analyzer(unidic);
+  EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(u"飲み薬と三本の傘"))), "ノミグスリトサンボンノカサ");
 }
 
 TEST(ImeReadingAdjustmentsTest, LeavesWordsThatOnlyStartWithANumeralAlone) {
