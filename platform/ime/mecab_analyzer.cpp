@@ -78,6 +78,15 @@ WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
   const std::string_view view(feature);
   if (view.starts_with(layout.unidic ? "名詞,普通名詞,サ変" : "名詞,サ変接続,")) return WordClass::VerbalNoun;
   if (view.starts_with(layout.unidic ? "接尾辞,名詞的," : "名詞,接尾,")) return WordClass::NounSuffix;
+  if (view.starts_with("動詞,")) {
+    // The conjugation form is the sixth field in both dictionaries (連用形, 連用形-一般).
+    std::size_t at = 0;
+    for (int field = 0; field < 5 && at != std::string_view::npos; ++field) {
+      at = view.find(',', at);
+      if (at != std::string_view::npos) ++at;
+    }
+    if (at != std::string_view::npos && view.substr(at).starts_with("連用形")) return WordClass::VerbStem;
+  }
   return WordClass::Other;
 }
 

@@ -18,6 +18,7 @@ enum class WordClass : std::uint8_t {
   Other,
   VerbalNoun,  // a noun that takes する (相続, 管理, 保証)
   NounSuffix,  // a suffix of nouns (人 of 管理人, 的, 化)
+  VerbStem,    // a verb in its continuative form (飲み, 取り, 話し)
 };
 
 struct Morpheme {

@@ -589,6 +589,24 @@ bool isOneOf(u16string_view word, std::initializer_list<u16string_view> words) {
   return false;
 }
 
+bool isKanaUnit(char16_t unit) { return unit >= u'\u3041' && unit <= u'\u30FA'; }
+
+// Nouns that take rendaku as the second part of a compound after a verb's stem, with their
+// voiced reading. Nouns that resist it there (手 of 聞き手, 物 of 飲み物, 鳥 of 焼き鳥 but not of
+// 渡り鳥, 木 of 積み木) are not listed.
+u16string_view rendakuAfterStem(u16string_view noun) {
+  constexpr std::pair<u16string_view, u16string_view> nouns[] = {
+      {u"声", u"ゴエ"}, {u"話", u"バナシ"}, {u"口", u"グチ"},   {u"皿", u"ザラ"}, {u"箸", u"バシ"},
+      {u"紙", u"ガミ"}, {u"袋", u"ブクロ"}, {u"薬", u"グスリ"}, {u"舟", u"ブネ"}, {u"船", u"ブネ"},
+      {u"橋", u"バシ"}, {u"事", u"ゴト"},   {u"鶴", u"ヅル"},   {u"竿", u"ザオ"}, {u"傘", u"ガサ"},
+      {u"草", u"グサ"}, {u"棚", u"ダナ"},   {u"玉", u"ダマ"},   {u"箱", u"バコ"}, {u"寿司", u"ズシ"},
+  };
+  for (const auto& [surface, reading] : nouns) {
+    if (surface == noun) return reading;
+  }
+  return {};
+}
+
 void readWordsInContext(std::vector<Morpheme>& analysis) {
   const auto surface = [&](std::ptrdiff_t at) -> u16string_view {
     return at >= 0 && at < static_cast<std::ptrdiff_t>(analysis.size()) ? u16string_view(analysis[at].surface)
@@ -735,6 +753,14 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
         (analysis[i - 1].wordClass == WordClass::VerbalNoun ||
          isOneOf(surface(i - 1), {u"被告", u"受取", u"名宛", u"立会", u"管財", u"引受"}))) {
       word.reading = u"ニン";
+    }
+    // A noun right after a verb's stem makes a compound with it, and the nouns that take rendaku
+    // there take it (飲み薬 ぐすり, 取り皿 ざら, 話し声 ごえ, 入り口 ぐち); IPAdic analyses such a
+    // compound that it lacks as two words and reads the noun as it stands alone. Not after a
+    // stem that has its own object or subject before it (本を読み話を聞く: two clauses).
+    if (i > 0 && analysis[i - 1].wordClass == WordClass::VerbStem && !surface(i - 1).empty() &&
+        isKanaUnit(surface(i - 1).back()) && !isOneOf(surface(i - 2), {u"を", u"が"})) {
+      if (const u16string_view voiced = rendakuAfterStem(self); !voiced.empty()) word.reading = voiced;
     }
     // The Yamanote line.
     if (self == u"山手" && surface(i + 1) == u"線") word.reading = u"ヤマノテ";

@@ -224,6 +224,24 @@ TEST(ImeReadingAdjustmentsTest, ReadsThePersonOfAnActAsNin) {
   }
 }
 
+// A noun that takes rendaku after a verb's stem takes it where IPAdic has the compound as two
+// words; a stem with its own object before it ends a clause, and nouns that resist rendaku stay.
+TEST(ImeReadingAdjustmentsTest, VoicesANounAfterAVerbStemInACompound) {
+  const struct {
+    std::u16string_view text, reading;
+  } cases[] = {
+      {u"飲み薬をもらった", u"ノミグスリヲモラッタ"},
+      {u"取り皿を配る", u"トリザラヲクバル"},
+      {u"本を読み話を聞く", u"ホンヲヨミハナシヲキク"},
+      {u"焼き鳥を食べる", u"ヤキトリヲタベル"},
+      {u"聞き手に回る", u"キキテニマワル"},
+  };
+  auto& analyzer = MecabAnalyzer::shared();
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(c.text))), utf16ToUtf8(c.reading)) << utf16ToUtf8(c.text);
+  }
+}
+
 // UniDic keeps the reading of a word as written in another field than IPAdic, after fields in
 // quotes that hold commas; measured against IPAdic where Debian's unidic-mecab is installed.
 TEST(ImeReadingAdjustmentsTest, ReadsUniDicFromItsOwnFields) {
