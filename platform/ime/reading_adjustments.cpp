@@ -227,6 +227,14 @@ constexpr Counter kCounters[] = {
     {u"名", u"メイ", SoundClass::None, 0},
     {u"話", u"ワ", SoundClass::None, 0},
     {u"秒", u"ビョウ", SoundClass::None, 0},
+    // Ordinals of counters (三行目, 二枚目): the counter with 目, read as the counter is.
+    {u"行目", u"ギョウメ", SoundClass::None, 0},
+    {u"枚目", u"マイメ", SoundClass::None, 0},
+    {u"度目", u"ドメ", SoundClass::None, 0},
+    {u"本目", u"ホンメ", SoundClass::H, u'b'},
+    {u"杯目", u"ハイメ", SoundClass::H, u'b'},
+    {u"冊目", u"サツメ", SoundClass::S, 0},
+    {u"個目", u"コメ", SoundClass::K, 0},
     {u"脚", u"キャク", SoundClass::K, 0},
     {u"機", u"キ", SoundClass::K, 0},
     {u"隻", u"セキ", SoundClass::S, 0},
@@ -494,23 +502,22 @@ std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
       std::size_t prefix = 0;
       while (prefix < surface.size() && isNumeralChar(surface[prefix])) ++prefix;
       if ((prefix > 0 || !numerals.empty()) && prefix < surface.size()) {
-        const Counter* split = prefix == 0 && next + 1 < analysis.size()
-                                   ? counterNamed(surface + analysis[next + 1].surface)
-                                   : nullptr;
-        if (split != nullptr) {
-          // A counter that MeCab splits (畳 / 間): the longer counter wins over its first part.
+        // A counter that MeCab splits (畳 / 間, ヶ / 月, 一行 / 目): after whole numerals the longer
+        // counter wins over its first part; in a word that starts with numerals (一行 イッコウ, 一人
+        // ヒトリ) the word's own counter comes first.
+        const u16string rest = surface.substr(prefix);
+        const Counter* split =
+            next + 1 < analysis.size() ? counterNamed(rest + analysis[next + 1].surface) : nullptr;
+        const Counter* single = counterNamed(rest);
+        if (split != nullptr && (prefix == 0 || single == nullptr)) {
           counter = split;
-          counterSurface = surface + analysis[next + 1].surface;
-          counterMorphemes = 2;
-        } else if ((counter = counterNamed(u16string_view(surface).substr(prefix)))) {
           numerals += surface.substr(0, prefix);
-          counterSurface = surface.substr(prefix);
-          counterMorphemes = 1;
-        } else if (prefix == 0 && next + 1 < analysis.size() &&
-                   (counter = counterNamed(surface + analysis[next + 1].surface))) {
-          // A counter that MeCab splits (ヶ / 月).
-          counterSurface = surface + analysis[next + 1].surface;
+          counterSurface = rest + analysis[next + 1].surface;
           counterMorphemes = 2;
+        } else if ((counter = single)) {
+          numerals += surface.substr(0, prefix);
+          counterSurface = rest;
+          counterMorphemes = 1;
         }
       }
     }
