@@ -551,8 +551,9 @@ std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
       }
     } else if (countsNatively(*counter) && (*value == 1 || *value == 2)) {
       merged.reading = (*value == 1 ? u16string(u"ヒト") : u16string(u"フタ")) + u16string(counter->reading);
-    } else if (counter->surface == u"人" && (*value == 1 || *value == 2)) {
+    } else if ((counter->surface == u"人" || counter->surface == u"人目") && (*value == 1 || *value == 2)) {
       merged.reading = *value == 1 ? u"ヒトリ" : u"フタリ";
+      if (counter->surface == u"人目") merged.reading += u"メ";
     } else if ((counter->surface == u"歳" || counter->surface == u"才") && *value == 20) {
       merged.reading = u"ハタチ";
     } else if (counter->surface == u"月" && (*value < 1 || *value > 12)) {

@@ -69,6 +69,7 @@ TEST(ImeReadingAdjustmentsTest, ReadsNumeralsWithTheirCounters) {
       {u"十脚", u"ジュッキャク"},
       {u"一行目", u"イチギョウメ"},
       {u"一人目", u"ヒトリメ"},
+      {u"三人目", u"サンニンメ"},
       {u"三本目", u"サンボンメ"},
       {u"一杯目", u"イッパイメ"},
       {u"二度目", u"ニドメ"},
