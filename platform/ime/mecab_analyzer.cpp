@@ -72,7 +72,8 @@ std::string_view readingField(const char* feature, const FeatureLayout& layout) 
   return value == "*" || value.empty() ? std::string_view{} : value;
 }
 
-// The class of a word from the first two fields of its IPAdic features (名詞,サ変接続 / 名詞,接尾).
+// The class of a word from its part of speech: IPAdic's 名詞,サ変接続 and 名詞,接尾 (UniDic's
+// 名詞,普通名詞,サ変... and 接尾辞,名詞的), and a verb whose conjugation form is 連用形.
 WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
   if (feature == nullptr) return WordClass::Other;
   const std::string_view view(feature);

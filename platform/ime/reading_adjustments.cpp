@@ -763,7 +763,7 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
       word.reading = u"ニン";
     }
     // A noun right after a verb's stem makes a compound with it, and the nouns that take rendaku
-    // there take it (飲み薬 ぐすり, 取り皿 ざら, 話し声 ごえ, 入り口 ぐち); IPAdic analyses such a
+    // there take it (飲み薬 ぐすり, 取り皿 ざら, 話し声 ごえ, 割り箸 ばし); IPAdic analyses such a
     // compound that it lacks as two words and reads the noun as it stands alone. Not after a
     // stem that has its own object or subject before it (本を読み話を聞く: two clauses).
     if (i > 0 && analysis[i - 1].wordClass == WordClass::VerbStem && !surface(i - 1).empty() &&
