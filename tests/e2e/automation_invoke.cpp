@@ -27,8 +27,8 @@ std::string describeInvoke(BusClient& client, const std::string& path, std::int3
   sd_bus_message* reply = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
   std::string result;
-  // A real office may take its time over a large document.
-  if (sd_bus_call(client.bus(), m, 60'000'000, &error, &reply) < 0) {
+  // The client's own time-out (BusClient): the test's time limit ends a hung call.
+  if (sd_bus_call(client.bus(), m, 0, &error, &reply) < 0) {
     result = error.name != nullptr ? error.name : "(no error name)";
   } else {
     const char* contents = nullptr;
