@@ -58,6 +58,25 @@ extern "C" void removeTemporariesAndEnd(int signal) {
   errno = savedErrno;
 }
 
+// The signals that end the process with its temporaries removed are held back while a temporary
+// is created or removed and its slot changes, so that the handler never finds a file on disk that
+// no slot names yet (or names no longer). A signal that comes meanwhile is delivered at the end.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+  }
+  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 // A name no other file has yet is found by O_EXCL; the random part only makes a clash unlikely.
 std::string randomSuffix() {
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -88,6 +107,7 @@ AtomicFile::AtomicFile(std::filesystem::path target, TargetPolicy policy) : targ
   const std::string fileName = target_.filename().string();
   if (fileName.empty() || fileName == "." || fileName == "..") fail("it is not a file name");
   const std::filesystem::path directory = target_.has_parent_path() ? target_.parent_path() : ".";
+  const EndingSignalsHeld held;
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temporary_ = directory / ("." + fileName + "-" + randomSuffix());
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -111,6 +131,7 @@ void AtomicFile::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) {
+    const EndingSignalsHeld held;
     // Out of the signal handlers' sight first, so that they never unlink a name reused since.
     const int slot = slot_;
     if (slot >= 0) slots[slot].ready.store(false);
@@ -151,10 +172,13 @@ void AtomicFile::commit() {
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0 && errno != EINTR) fail(std::strerror(errno));
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(std::strerror(errno));
-  if (slot_ >= 0) slots[slot_].ready.store(false);
-  releaseSlot(slot_);
-  temporary_.clear();
+  {
+    const EndingSignalsHeld held;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(std::strerror(errno));
+    if (slot_ >= 0) slots[slot_].ready.store(false);
+    releaseSlot(slot_);
+    temporary_.clear();
+  }
   // The rename itself reaches the disk with the directory. Its sync is not checked: every reader
   // already sees the whole new file, and a failure here could only be told, not mended.
   const std::filesystem::path directory = target_.has_parent_path() ? target_.parent_path() : ".";

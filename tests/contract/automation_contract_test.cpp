@@ -14,6 +14,7 @@
 
 #include "platform/locale/cp932.h"
 #include "platform/locale/utf.h"
+#include "tests/e2e/automation_invoke.h"
 #include "tests/e2e/private_bus.h"
 #ifdef ORVANTA_WITH_WRITER
 #include "tests/writer/libreoffice_office.h"
@@ -29,64 +30,11 @@ using host::kMemberCount, host::kMemberDocuments, host::kMemberItem, host::kMemb
 constexpr std::uint8_t kGet = 2, kPut = 4, kMethod = 1;
 constexpr std::int32_t kGroup = 1249011570, kMono = 1249013859;
 
-struct DoubleArgument {
-  double value;
-};
-using Argument = std::variant<std::int16_t, std::int32_t, bool, std::string, DoubleArgument>;
-
 std::string u8(std::u16string_view text) { return platform::utf16ToUtf8(text); }
 
-// The reply of Invoke as "<signature> <value>" ("av" for the empty result), or the error name.
 std::string invoke(BusClient& client, const std::string& path, std::int32_t id, std::uint8_t kind,
-                   const std::vector<Argument>& args = {}) {
-  sd_bus_message* m = nullptr;
-  sd_bus_message_new_method_call(client.bus(), &m, "InDesign.Application", path.c_str(),
-                                 "org.orvanta.Automation", "Invoke");
-  sd_bus_message_append(m, "iy", id, kind);
-  sd_bus_message_open_container(m, 'a', "v");
-  for (const Argument& arg : args) {
-    if (const auto* v = std::get_if<std::int16_t>(&arg)) sd_bus_message_append(m, "v", "n", *v);
-    if (const auto* v = std::get_if<std::int32_t>(&arg)) sd_bus_message_append(m, "v", "i", *v);
-    if (const auto* v = std::get_if<bool>(&arg)) sd_bus_message_append(m, "v", "b", static_cast<int>(*v));
-    if (const auto* v = std::get_if<std::string>(&arg)) sd_bus_message_append(m, "v", "s", v->c_str());
-    if (const auto* v = std::get_if<DoubleArgument>(&arg)) sd_bus_message_append(m, "v", "d", v->value);
-  }
-  sd_bus_message_close_container(m);
-  sd_bus_message* reply = nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  std::string result;
-  if (sd_bus_call(client.bus(), m, 60'000'000, &error, &reply) < 0) {
-    result = error.name != nullptr ? error.name : "(no error name)";
-  } else {
-    const char* contents = nullptr;
-    sd_bus_message_peek_type(reply, nullptr, &contents);
-    result = contents;
-    const std::string_view signature(contents);
-    if (signature == "i") {
-      std::int32_t v = 0;
-      sd_bus_message_read(reply, "v", "i", &v);
-      result += " " + std::to_string(v);
-    } else if (signature == "b") {
-      int v = 0;
-      sd_bus_message_read(reply, "v", "b", &v);
-      result += " " + std::to_string(v);
-    } else if (signature == "s" || signature == "o") {
-      const char* v = nullptr;
-      sd_bus_message_read(reply, "v", contents, &v);
-      result += " " + std::string(v);
-    } else if (signature == "aq") {
-      // Text comes as UTF-16 code units.
-      const void* units = nullptr;
-      std::size_t size = 0;
-      sd_bus_message_enter_container(reply, 'v', "aq");
-      sd_bus_message_read_array(reply, 'q', &units, &size);
-      result += " " + platform::utf16ToUtf8(std::u16string(static_cast<const char16_t*>(units), size / 2));
-    }
-  }
-  sd_bus_error_free(&error);
-  sd_bus_message_unref(reply);
-  sd_bus_message_unref(m);
-  return result;
+                   const std::vector<InvokeArgument>& args = {}) {
+  return describeInvoke(client, path, id, kind, args);
 }
 
 std::string typeName(BusClient& client, const std::string& path) {
@@ -274,7 +222,7 @@ TEST_P(AutomationContractTest, MembersTakeExactlyTheirKinds) {
     std::string path;
     std::int32_t id;
     std::uint8_t kind;
-    std::vector<Argument> args;
+    std::vector<InvokeArgument> args;
     std::string answer;
   };
   const std::string badArgument = "org.orvanta.Automation.Error.BadArgument";

@@ -12,6 +12,7 @@
 
 #include "host/dbus_service.h"
 #include "host/document.h"
+#include "tests/e2e/automation_invoke.h"
 #include "tests/e2e/private_bus.h"
 
 namespace orvanta::e2e {
@@ -21,75 +22,11 @@ using host::kMemberCount, host::kMemberDocuments, host::kMemberItem, host::kMemb
     host::kMemberRubyFlag, host::kMemberRubyString, host::kMemberRubyType, host::kMemberSelection,
     host::kMemberTextContents;
 
-struct DoubleArgument {
-  double value;
-};
-// Text as the bridge sends it: UTF-16 code units ('aq').
-struct Units {
-  std::u16string text;
-};
-using Argument = std::variant<std::int16_t, std::int32_t, bool, std::string, DoubleArgument, Units>;
-
-// The reply of Invoke as "<signature> <value>" ("av" for the empty result), or the error name.
-std::string describeInvoke(BusClient& client, const std::string& path, std::int32_t id, std::uint8_t kind,
-                           const std::vector<Argument>& args) {
-  sd_bus_message* m = nullptr;
-  sd_bus_message_new_method_call(client.bus(), &m, "InDesign.Application", path.c_str(),
-                                 "org.orvanta.Automation", "Invoke");
-  sd_bus_message_append(m, "iy", id, kind);
-  sd_bus_message_open_container(m, 'a', "v");
-  for (const Argument& arg : args) {
-    if (const auto* v = std::get_if<std::int16_t>(&arg)) sd_bus_message_append(m, "v", "n", *v);
-    if (const auto* v = std::get_if<std::int32_t>(&arg)) sd_bus_message_append(m, "v", "i", *v);
-    if (const auto* v = std::get_if<bool>(&arg)) sd_bus_message_append(m, "v", "b", static_cast<int>(*v));
-    if (const auto* v = std::get_if<std::string>(&arg)) sd_bus_message_append(m, "v", "s", v->c_str());
-    if (const auto* v = std::get_if<DoubleArgument>(&arg)) sd_bus_message_append(m, "v", "d", v->value);
-    if (const auto* v = std::get_if<Units>(&arg)) {
-      sd_bus_message_open_container(m, 'v', "aq");
-      sd_bus_message_append_array(m, 'q', v->text.data(), v->text.size() * 2);
-      sd_bus_message_close_container(m);
-    }
-  }
-  sd_bus_message_close_container(m);
-  sd_bus_message* reply = nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  std::string result;
-  if (sd_bus_call(client.bus(), m, 0, &error, &reply) < 0) {
-    result = error.name;
-  } else {
-    const char* contents = nullptr;
-    sd_bus_message_peek_type(reply, nullptr, &contents);
-    result = contents;
-    const std::string_view signature(contents);
-    if (signature == "i") {
-      std::int32_t v = 0;
-      sd_bus_message_read(reply, "v", "i", &v);
-      result += " " + std::to_string(v);
-    } else if (signature == "b") {
-      int v = 0;
-      sd_bus_message_read(reply, "v", "b", &v);
-      result += " " + std::to_string(v);
-    } else if (signature == "s" || signature == "o") {
-      const char* v = nullptr;
-      sd_bus_message_read(reply, "v", contents, &v);
-      result += " " + std::string(v);
-    } else if (signature == "aq") {
-      // Shown as a JSON literal, so that NUL and lone halves can be seen.
-      const void* units = nullptr;
-      std::size_t size = 0;
-      sd_bus_message_enter_container(reply, 'v', "aq");
-      sd_bus_message_read_array(reply, 'q', &units, &size);
-      result += " " + host::jsonString(std::u16string(static_cast<const char16_t*>(units), size / 2));
-    } else if (signature == "av") {
-      sd_bus_message_enter_container(reply, 'v', "av");
-      sd_bus_message_enter_container(reply, 'a', "v");
-      if (sd_bus_message_at_end(reply, false) == 0) result += " (not empty)";
-    }
-  }
-  sd_bus_error_free(&error);
-  sd_bus_message_unref(reply);
-  sd_bus_message_unref(m);
-  return result;
+// NUL and lone halves are seen in text replies as JSON escapes.
+std::string describe(BusClient& client, const std::string& path, std::int32_t id, std::uint8_t kind,
+                     const std::vector<InvokeArgument>& args) {
+  return describeInvoke(client, path, id, kind, args,
+                        [](const std::u16string& text) { return host::jsonString(text); });
 }
 
 class HostDbusTest : public ::testing::Test {
@@ -113,7 +50,7 @@ TEST_F(HostDbusTest, AutomationMembersTakeExactlyTheirVariantTypes) {
     std::string path;
     std::int32_t id;
     std::uint8_t kind;
-    std::vector<Argument> args;
+    std::vector<InvokeArgument> args;
     std::string answer;
   };
   const std::string badArgument = "org.orvanta.Automation.Error.BadArgument";
@@ -154,7 +91,7 @@ TEST_F(HostDbusTest, AutomationMembersTakeExactlyTheirVariantTypes) {
       {"/Application/Text/d9_0_1", kMemberTextContents, get, {}, "org.orvanta.Automation.Error.Failed"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describeInvoke(client_, c.path, c.id, c.kind, c.args), c.answer)
+    EXPECT_EQ(describe(client_, c.path, c.id, c.kind, c.args), c.answer)
         << c.path << " member " << std::hex << c.id << " kind " << int(c.kind);
   }
   EXPECT_EQ(client_.document(), "{\"text\": \"の漢字を\", \"ruby\": []}");
@@ -186,7 +123,7 @@ TEST_F(HostDbusTest, NamesAndTypeNamesAreThoseOfEachObject) {
   }
   ASSERT_TRUE(client_.control("SelectObject", "s", "Rectangle Frame").ok());
   const std::string objectPath =
-      describeInvoke(client_, "/Application/Selection", kMemberItem, 2, {std::int16_t{1}});
+      describe(client_, "/Application/Selection", kMemberItem, 2, {std::int16_t{1}});
   ASSERT_EQ(objectPath.rfind("o ", 0), 0u) << objectPath;
   for (const auto& [path, typeName] :
        std::vector<std::pair<std::string, std::string>>{{"/Application", "Application"},
@@ -231,7 +168,7 @@ TEST_F(HostDbusTest, MalformedOrOutOfRangeControlRequestsChangeNothing) {
     EXPECT_NE(c.result.errorMessage.find(c.inMessage), std::string::npos) << c.result.errorMessage;
   }
   EXPECT_EQ(client_.document(), "{\"text\": \"abc\", \"ruby\": []}");
-  EXPECT_EQ(describeInvoke(client_, "/Application/Selection", kMemberItem, 2, {std::int16_t{1}}),
+  EXPECT_EQ(describe(client_, "/Application/Selection", kMemberItem, 2, {std::int16_t{1}}),
             "o /Application/Text/d1_1_1");
 }
 
@@ -283,9 +220,9 @@ TEST_F(HostDbusTest, RepliesTooLargeForOneMessageAreRefusedAndTheHostGoesOn) {
   for (std::int32_t i = 0; i < 2; ++i) {
     ASSERT_TRUE(client_.control("SelectText", "ii", i, 1).ok());
     const std::string text = "/Application/Text/d1_" + std::to_string(i) + "_1";
-    ASSERT_EQ(describeInvoke(client_, text, kMemberRubyFlag, 4, {true}), "av");
+    ASSERT_EQ(describe(client_, text, kMemberRubyFlag, 4, {true}), "av");
     const Units reading{std::u16string(12'000'000, i == 0 ? u'\uFFFE' : u'\uFFFF')};
-    ASSERT_EQ(describeInvoke(client_, text, kMemberRubyString, 4, {reading}), "av");
+    ASSERT_EQ(describe(client_, text, kMemberRubyString, 4, {reading}), "av");
   }
   for (const char* method : {"Document", "ExportHtml"}) {
     CallResult result = client_.control(method, "");
@@ -295,7 +232,7 @@ TEST_F(HostDbusTest, RepliesTooLargeForOneMessageAreRefusedAndTheHostGoesOn) {
   }
   EXPECT_TRUE(host_.process().running());
   ASSERT_TRUE(client_.control("SelectText", "ii", 1, 2).ok());
-  EXPECT_EQ(describeInvoke(client_, "/Application/Text/d1_1_2", kMemberTextContents, 2, {}), "aq \"yz\"");
+  EXPECT_EQ(describe(client_, "/Application/Text/d1_1_2", kMemberTextContents, 2, {}), "aq \"yz\"");
 }
 
 // Only a regular file of at most 64 MiB is read, by OpenFile and by Place alike: a FIFO is refused

@@ -204,6 +204,9 @@ BusClient::BusClient(const PrivateBus& bus) {
   int r = sd_bus_new(&bus_);
   if (r >= 0) r = sd_bus_set_address(bus_, bus.address().c_str());
   if (r >= 0) r = sd_bus_set_bus_client(bus_, 1);
+  // Calls wait as long as the test's own time limit allows: a host under the sanitizers may take
+  // minutes over a reply of a hundred megabytes.
+  if (r >= 0) r = sd_bus_set_method_call_timeout(bus_, 600'000'000);
   if (r >= 0) r = sd_bus_start(bus_);
   if (r < 0) fail("cannot connect to the private bus: " + std::string(std::strerror(-r)));
 }

@@ -27,6 +27,26 @@ std::string readLine(int fd, std::chrono::milliseconds timeout) {
   }
 }
 
+std::filesystem::path findXvfb() {
+  for (const char* candidate : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
+    if (access(candidate, X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+XvfbDisplay::XvfbDisplay(const std::filesystem::path& executable) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  process_ = ChildProcess(
+      {executable.string(), "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
+      fds[1]);
+  close(fds[1]);
+  const std::string number = readLine(fds[0], std::chrono::seconds(20));
+  close(fds[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb reported no display");
+  display_ = ":" + number;
+}
+
 ToolControl::ToolControl(const std::filesystem::path& path, ChildProcess& tool) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;

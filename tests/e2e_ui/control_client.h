@@ -12,6 +12,21 @@ namespace orvanta::e2e {
 // Reads one line from `fd`, waiting at most `timeout`; empty when nothing came.
 std::string readLine(int fd, std::chrono::milliseconds timeout);
 
+// Where Xvfb is installed; empty when it is not (Debian package xvfb).
+std::filesystem::path findXvfb();
+
+// An X server of its own on a free display number, which Xvfb chooses and reports (-displayfd).
+// Throws when it reports none within 20 seconds.
+class XvfbDisplay {
+ public:
+  explicit XvfbDisplay(const std::filesystem::path& executable);
+  const std::string& display() const { return display_; }
+
+ private:
+  ChildProcess process_;
+  std::string display_;
+};
+
 class ToolControl {
  public:
   // Connects to the socket at `path`, waiting until `tool` opens it; throws when it ends first or

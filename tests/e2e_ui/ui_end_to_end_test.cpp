@@ -15,35 +15,6 @@
 namespace orvanta::e2e {
 namespace {
 
-std::filesystem::path findXvfb() {
-  for (const char* candidate : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
-    if (access(candidate, X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
-// An X server of its own on a free display number, which Xvfb chooses and reports (-displayfd).
-class Xvfb {
- public:
-  explicit Xvfb(const std::filesystem::path& executable) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    process_ = ChildProcess(
-        {executable.string(), "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {},
-        fds[1]);
-    close(fds[1]);
-    const std::string number = readLine(fds[0], std::chrono::seconds(20));
-    close(fds[0]);
-    if (number.empty()) throw std::runtime_error("Xvfb reported no display");
-    display_ = ":" + number;
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  ChildProcess process_;
-  std::string display_;
-};
-
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -70,7 +41,7 @@ TEST(UiEndToEndTest, AutomaticRunAndManualMonoRubyReachTheHostsDocument) {
   BusClient client(bus);
   ASSERT_TRUE(client.control("OpenText", "s", "今日は東京へ行く").ok());
 
-  Xvfb display(xvfb);
+  XvfbDisplay display(xvfb);
   const std::filesystem::path socketPath = bus.directory() / "tool-control";
   ChildProcess tool({ORVANTA_UNDER_TEST_EXECUTABLE}, {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
                                                       "ORVANTA_TEST_CONTROL=" + socketPath.string()});

@@ -27,27 +27,6 @@ namespace {
 
 std::string u8(std::u16string_view text) { return platform::utf16ToUtf8(text); }
 
-// An X server of its own on a free display number (-displayfd).
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    process_ = ChildProcess(
-        {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, fds[1]);
-    close(fds[1]);
-    const std::string number = readLine(fds[0], std::chrono::seconds(20));
-    close(fds[0]);
-    if (number.empty()) throw std::runtime_error("Xvfb reported no display");
-    display_ = ":" + number;
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  ChildProcess process_;
-  std::string display_;
-};
-
 // The [base|reading] groups of a rendered text, and the text without them.
 std::vector<std::pair<std::u16string, std::u16string>> groupsOf(const std::u16string& rendered,
                                                                 std::u16string* plain = nullptr) {
@@ -88,7 +67,7 @@ bool isKanji(char16_t unit) {
 }
 
 TEST(WriterEndToEndTest, AutomaticAndManualRubyReachTheSavedWriterDocument) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  if (findXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
   writer_test::Office office;
   PrivateBus bus;
   ChildProcess writer({ORVANTA_WRITER_EXECUTABLE, "--pipe", office.pipeName(), "--address", bus.address()},
@@ -101,7 +80,7 @@ TEST(WriterEndToEndTest, AutomaticAndManualRubyReachTheSavedWriterDocument) {
   const std::u16string text = u"今日は東京へ行く。\r\U00020BB7野家でcaf\u00E9を食べる";
   office.openText(text);
 
-  Xvfb display;
+  XvfbDisplay display(findXvfb());
   const std::filesystem::path socketPath = bus.directory() / "tool-control";
   ChildProcess tool({ORVANTA_UNDER_TEST_EXECUTABLE}, {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
                                                       "ORVANTA_TEST_CONTROL=" + socketPath.string()});
@@ -188,7 +167,7 @@ TEST(WriterEndToEndTest, PictureOfThePageAfterAnAutomaticRun) {
   for (int i = 0; i < 2000 && writer.running() && !bus.hasOwner("InDesign.Application"); ++i) usleep(10'000);
   ASSERT_TRUE(bus.hasOwner("InDesign.Application"));
   office.openText(text);
-  Xvfb display;
+  XvfbDisplay display(findXvfb());
   const std::filesystem::path socketPath = bus.directory() / "tool-control";
   ChildProcess tool({ORVANTA_UNDER_TEST_EXECUTABLE}, {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
                                                       "ORVANTA_TEST_CONTROL=" + socketPath.string()});

@@ -6,6 +6,7 @@
 
 #include "host/automation/automation_contract.h"
 #include "platform/locale/utf.h"
+#include "tests/e2e/automation_invoke.h"
 #include "tests/e2e/private_bus.h"
 #include "tests/writer/libreoffice_office.h"
 
@@ -18,53 +19,13 @@ using host::kMemberCount, host::kMemberDocuments, host::kMemberItem, host::kMemb
 constexpr std::uint8_t kGet = 2, kPut = 4;
 constexpr std::int32_t kGroup = 1249011570, kMono = 1249013859;
 
-using Value = std::variant<bool, std::int32_t, std::string>;
+using Value = InvokeArgument;
 
-// Invoke with at most one argument; "<signature> <value>" of the reply, or the error name.
+// Invoke with at most one argument.
 std::string invoke(BusClient& client, const std::string& path, std::int32_t id, std::uint8_t kind,
                    const std::optional<Value>& argument = std::nullopt) {
-  sd_bus_message* m = nullptr;
-  sd_bus_message_new_method_call(client.bus(), &m, "InDesign.Application", path.c_str(),
-                                 "org.orvanta.Automation", "Invoke");
-  sd_bus_message_append(m, "iy", id, kind);
-  sd_bus_message_open_container(m, 'a', "v");
-  if (argument) {
-    if (const auto* v = std::get_if<bool>(&*argument))
-      sd_bus_message_append(m, "v", "b", static_cast<int>(*v));
-    if (const auto* v = std::get_if<std::int32_t>(&*argument)) sd_bus_message_append(m, "v", "i", *v);
-    if (const auto* v = std::get_if<std::string>(&*argument)) sd_bus_message_append(m, "v", "s", v->c_str());
-  }
-  sd_bus_message_close_container(m);
-  sd_bus_message* reply = nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  std::string result;
-  if (sd_bus_call(client.bus(), m, 60'000'000, &error, &reply) < 0) {
-    result = error.name != nullptr ? error.name : "(no error name)";
-  } else {
-    const char* contents = nullptr;
-    sd_bus_message_peek_type(reply, nullptr, &contents);
-    result = contents;
-    if (std::string_view(contents) == "i") {
-      std::int32_t v = 0;
-      sd_bus_message_read(reply, "v", "i", &v);
-      result += " " + std::to_string(v);
-    } else if (std::string_view(contents) == "s" || std::string_view(contents) == "o") {
-      const char* v = nullptr;
-      sd_bus_message_read(reply, "v", contents, &v);
-      result += " " + std::string(v);
-    } else if (std::string_view(contents) == "aq") {
-      // Text comes as UTF-16 code units.
-      const void* units = nullptr;
-      std::size_t size = 0;
-      sd_bus_message_enter_container(reply, 'v', "aq");
-      sd_bus_message_read_array(reply, 'q', &units, &size);
-      result += " " + platform::utf16ToUtf8(std::u16string(static_cast<const char16_t*>(units), size / 2));
-    }
-  }
-  sd_bus_error_free(&error);
-  sd_bus_message_unref(reply);
-  sd_bus_message_unref(m);
-  return result;
+  return describeInvoke(client, path, id, kind,
+                        argument ? std::vector<Value>{*argument} : std::vector<Value>{});
 }
 
 class WriterQuirksTest : public ::testing::Test {
