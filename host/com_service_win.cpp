@@ -646,6 +646,7 @@ struct ComService::Impl {
   ClassFactory controlFactory{server, true};
   DWORD applicationCookie = 0;
   DWORD controlCookie = 0;
+  DWORD activeObjectCookie = 0;
 };
 
 ComService::ComService(LayoutApplication& application, LayoutHost* control,
@@ -687,9 +688,10 @@ ComService::ComService(LayoutApplication& application, LayoutHost* control,
 }
 
 ComService::~ComService() {
-  revokeClasses();
   Server& server = impl_->server;
   server.idle = nullptr;
+  revokeClasses();
+  if (impl_->activeObjectCookie != 0) ::RevokeActiveObject(impl_->activeObjectCookie, nullptr);
   // What clients still hold is cut off; the stubs let go of the objects, which then go.
   std::vector<Dispatch*> held(server.objects.begin(), server.objects.end());
   for (Dispatch* object : held) object->AddRef();
@@ -703,6 +705,17 @@ void ComService::revokeClasses() {
   if (impl_->applicationCookie != 0) ::CoRevokeClassObject(impl_->applicationCookie);
   if (impl_->controlCookie != 0) ::CoRevokeClassObject(impl_->controlCookie);
   impl_->applicationCookie = impl_->controlCookie = 0;
+}
+
+void ComService::registerActiveObject() {
+  auto* application = new AutomationDispatch(impl_->server, ObjectRef{ObjectKind::Application, {}, {}});
+  const HRESULT status = ::RegisterActiveObject(application, guidOf(kApplicationClassId), ACTIVEOBJECT_STRONG,
+                                                &impl_->activeObjectCookie);
+  application->Release();
+  if (FAILED(status)) {
+    throw ComServiceError("レイアウトホストを COM に登録できませんでした。",
+                          "RegisterActiveObject failed: " + hresultText(status));
+  }
 }
 
 bool ComService::busy() const { return !impl_->server.objects.empty() || impl_->server.locks > 0; }

@@ -55,6 +55,11 @@ class ComService {
 
   // Stops taking new clients (a server about to end). Objects already out stay served.
   void revokeClasses();
+  // Puts the application object in the running object table, as a layout application started by
+  // the user does, so that GetActiveObject (GetObject(, "InDesign.Application") in Visual Basic)
+  // finds this process; the table holds the object until the service ends. Throws
+  // ComServiceError.
+  void registerActiveObject();
   // Whether any object or lock is held by a client.
   bool busy() const;
 

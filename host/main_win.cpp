@@ -96,6 +96,7 @@ int serve(bool embedding, const std::wstring& file) {
       if (embedding) {
         ::SetTimer(nullptr, 0, kUnusedServerMs, nullptr);
       } else {
+        service.registerActiveObject();
         ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
       }
       MSG message;

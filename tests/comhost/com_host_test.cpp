@@ -287,7 +287,8 @@ TEST_F(ComHostTest, CallsAsVisualBasicMakesThemAndTheExceptionInformationOfARefu
   CLSID classId{};
   ASSERT_EQ(::CLSIDFromProgID(host::kApplicationProgId, &classId), S_OK);
   IDispatch* app = nullptr;
-  ASSERT_EQ(::CoCreateInstance(classId, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&app)),
+  ASSERT_EQ(::CoCreateInstance(classId, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(&app)),
             S_OK);
   struct Answer {
     HRESULT status;
@@ -301,8 +302,8 @@ TEST_F(ComHostTest, CallsAsVisualBasicMakesThemAndTheExceptionInformationOfARefu
     DISPPARAMS params{args.empty() ? nullptr : args.data(), named.empty() ? nullptr : named.data(),
                       static_cast<UINT>(args.size()), static_cast<UINT>(named.size())};
     UINT argError = 0;
-    answer.status =
-        object->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &answer.result, &answer.exception, &argError);
+    answer.status = object->Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, &answer.result,
+                                   &answer.exception, &argError);
     return answer;
   };
   Answer selection = invoke(app, host::kMemberSelection, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {});
@@ -330,11 +331,20 @@ TEST_F(ComHostTest, CallsAsVisualBasicMakesThemAndTheExceptionInformationOfARefu
     std::u16string description;
   };
   const std::vector<Case> cases = {
-      {host::kMemberRubyString, DISPATCH_PROPERTYPUT, {number}, {DISPID_PROPERTYPUT}, DISP_E_EXCEPTION,
+      {host::kMemberRubyString,
+       DISPATCH_PROPERTYPUT,
+       {number},
+       {DISPID_PROPERTYPUT},
+       DISP_E_EXCEPTION,
        host::kErrorBadArgument,
-       u"引数の数または種類が、このメンバーの受け付けるものと違います。（argument 1 of RubyString must be a string, "
+       u"引数の数または種類が、このメンバーの受け付けるものと違います。（argument 1 of RubyString must be a "
+       u"string, "
        u"not a double-precision number）"},
-      {host::kMemberTextContents, DISPATCH_PROPERTYPUT, {number}, {DISPID_PROPERTYPUT}, DISP_E_EXCEPTION,
+      {host::kMemberTextContents,
+       DISPATCH_PROPERTYPUT,
+       {number},
+       {DISPID_PROPERTYPUT},
+       DISP_E_EXCEPTION,
        DISP_E_MEMBERNOTFOUND,
        u"このオブジェクトには、そのメンバーがありません。（TextContents of Text cannot be written）"},
       {host::kMemberPlace, DISPATCH_METHOD, {number}, {7}, DISP_E_NONAMEDARGS, 0, u""},
@@ -583,6 +593,96 @@ TEST_F(ComHostTest, AHostKilledInTheMiddleOfAnOperationRaisesBridgeError) {
                   u" ドキュメントを開き、テキスト範囲を選択して、もう一度実行してください。"});
     messages.messages.clear();
   }
+}
+
+// A host that COM started serves while any client holds one of its objects, and ends cleanly once
+// the last is released.
+TEST_F(ComHostTest, AHostStartedByComEndsWhenItsLastObjectIsReleased) {
+  HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, host_->processId());
+  ASSERT_NE(process, nullptr);
+  ObjectPtr selection = objectOf(platform::getProperty(*application(), u"Selection"));
+  host_.reset();
+  EXPECT_EQ(::WaitForSingleObject(process, 2'000), static_cast<DWORD>(WAIT_TIMEOUT)) << "ended while held";
+  EXPECT_EQ(platform::getProperty(*selection, u"Count"), Variant(std::int32_t{0}));
+  selection.reset();
+  ASSERT_EQ(::WaitForSingleObject(process, 30'000), static_cast<DWORD>(WAIT_OBJECT_0)) << "still running";
+  DWORD exitCode = 1;
+  ::GetExitCodeProcess(process, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  ::CloseHandle(process);
+}
+
+// The registered server program, as COM starts it.
+std::wstring serverProgram() {
+  wchar_t text[512] = {};
+  DWORD size = sizeof text - sizeof(wchar_t);
+  const std::wstring key =
+      std::wstring(L"Software\\Classes\\CLSID\\") + host::kApplicationClassId + L"\\LocalServer32";
+  ::RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text, &size);
+  std::wstring program(text);
+  std::erase(program, L'"');
+  return program;
+}
+
+// Started by hand with a file, the host opens it, is found running by GetActiveObject and by
+// clients of either class, and ends cleanly when told to quit while a client still holds an
+// object, which then fails with the sentence for a lost connection.
+TEST(ComHostStartedByHandTest, OpensItsFileAndServesUntilItIsEnded) {
+  ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  {
+    ScratchFolder folder;
+    const std::filesystem::path file = folder.path() / u8"原稿.txt";
+    std::ofstream(file, std::ios::binary) << reinterpret_cast<const char*>(u8"の漢字を\n");
+    std::wstring commandLine = L"\"" + serverProgram() + L"\" \"" + file.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &started));
+    CLSID classId{};
+    ::CLSIDFromString(host::kApplicationClassId, &classId);
+    IUnknown* running = nullptr;
+    for (int i = 0; i < 300 && FAILED(::GetActiveObject(classId, nullptr, &running)); ++i) {
+      ASSERT_EQ(::WaitForSingleObject(started.hProcess, 100), static_cast<DWORD>(WAIT_TIMEOUT))
+          << "the host ended";
+    }
+    ASSERT_NE(running, nullptr) << "the host never appeared in the running object table";
+    IDispatch* dispatch = nullptr;
+    ASSERT_EQ(running->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)), S_OK);
+    running->Release();
+    ObjectPtr app = platform::wrapComDispatch(dispatch);
+    dispatch->Release();
+    ObjectPtr documents = objectOf(platform::getProperty(*app, u"Documents"));
+    EXPECT_EQ(platform::getProperty(*documents, u"Count"), Variant(std::int32_t{1}));
+    {
+      HostControl control;
+      EXPECT_EQ(control.processId(), started.dwProcessId);
+      EXPECT_EQ(control.document(), "{\"text\": \"の漢字を\\r\", \"ruby\": []}");
+    }
+
+    // WM_QUIT to the host's thread, as Ctrl+C in its console sends.
+    HANDLE threads = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 thread{};
+    thread.dwSize = sizeof thread;
+    for (BOOL more = ::Thread32First(threads, &thread); more; more = ::Thread32Next(threads, &thread)) {
+      if (thread.th32OwnerProcessID == started.dwProcessId)
+        ::PostThreadMessageW(thread.th32ThreadID, WM_QUIT, 0, 0);
+    }
+    ::CloseHandle(threads);
+    ASSERT_EQ(::WaitForSingleObject(started.hProcess, 30'000), static_cast<DWORD>(WAIT_OBJECT_0));
+    DWORD exitCode = 1;
+    ::GetExitCodeProcess(started.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    try {
+      platform::getProperty(*documents, u"Count");
+      ADD_FAILURE() << "an object of an ended host still answers";
+    } catch (const AutomationError& error) {
+      EXPECT_EQ(error.userMessage(), platform::automation_messages::kGone) << error.detail();
+    }
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+  }
+  ::CoUninitialize();
 }
 
 // What /RegServer wrote, where COM under Wine looks for it.
