@@ -182,7 +182,9 @@ class Aligner {
 
 // The reading of a text on its own, as the per-run lookup finds it: the best analysis of just
 // this text. A word that the dictionary does not know is read character by character, which is
-// closer to the truth than no ruby at all.
+// closer to the truth than no ruby at all; but when one of its kanji has no reading of its own
+// (圧 of 圧痛, 此 of 此の), the text has none: the other characters' readings alone would stand over
+// the whole run as if they were its reading (いた over 圧痛).
 std::u16string readingAlone(std::u16string_view text) {
   platform::MecabAnalyzer& analyzer = platform::MecabAnalyzer::shared();
   std::u16string reading;
@@ -197,7 +199,8 @@ std::u16string readingAlone(std::u16string_view text) {
         continue;
       }
       const auto single = analyzer.parse(std::u16string_view(&unit, 1));
-      if (single.size() == 1 && !single.front().reading.empty()) reading += single.front().reading;
+      if (single.size() != 1 || single.front().reading.empty()) return {};
+      reading += single.front().reading;
     }
   }
   return hiraganaOf(reading);

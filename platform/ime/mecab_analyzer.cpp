@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -17,9 +19,15 @@ namespace orvanta::platform {
 
 namespace {
 
-// IPAdic's feature fields: part of speech (4), conjugation type, conjugation form, base form,
-// reading, pronunciation. Words that the dictionary does not know have only the first seven.
-constexpr int kReadingField = 7;
+// Where a dictionary keeps a word's reading among its feature fields. IPAdic's fields: part of
+// speech (4), conjugation type, conjugation form, base form, reading, pronunciation. UniDic's:
+// part of speech (4), conjugation type and form, lemma reading, lemma, surface, pronunciation, ...
+// and the reading of the form as written (kana, field 20: 薬 as グスリ in 飲み薬). Words that the
+// dictionary does not know have fewer fields.
+struct FeatureLayout {
+  int readingField = 7;
+  bool unidic = false;
+};
 
 bool isKana(char16_t unit) {
   return (unit >= u'\u3041' && unit <= u'\u3096') || (unit >= u'\u309D' && unit <= u'\u309E') ||
@@ -40,19 +48,47 @@ void readingOfUnknown(const std::u16string& surface, std::u16string& reading) {
   }
 }
 
-// The reading field of a CSV feature string, or an empty view when it has none.
-std::string_view readingField(const char* feature) {
+// The reading field of a CSV feature string, or an empty view when it has none. A field in double
+// quotes may hold commas (UniDic's).
+std::string_view readingField(const char* feature, const FeatureLayout& layout) {
   if (feature == nullptr) return {};
   const char* p = feature;
-  for (int field = 0; field < kReadingField; ++field) {
+  const auto skipField = [&p] {
+    if (*p == '"') {
+      ++p;
+      while (*p != '"' && *p != '\0') ++p;
+      if (*p == '"') ++p;
+    }
     while (*p != ',' && *p != '\0') ++p;
+  };
+  for (int field = 0; field < layout.readingField; ++field) {
+    skipField();
     if (*p == '\0') return {};
     ++p;
   }
   const char* end = p;
   while (*end != ',' && *end != '\0') ++end;
   const std::string_view value(p, static_cast<std::size_t>(end - p));
-  return value == "*" ? std::string_view{} : value;
+  return value == "*" || value.empty() ? std::string_view{} : value;
+}
+
+// The class of a word from its part of speech: IPAdic's 名詞,サ変接続 and 名詞,接尾 (UniDic's
+// 名詞,普通名詞,サ変... and 接尾辞,名詞的), and a verb whose conjugation form is 連用形.
+WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
+  if (feature == nullptr) return WordClass::Other;
+  const std::string_view view(feature);
+  if (view.starts_with(layout.unidic ? "名詞,普通名詞,サ変" : "名詞,サ変接続,")) return WordClass::VerbalNoun;
+  if (view.starts_with(layout.unidic ? "接尾辞,名詞的," : "名詞,接尾,")) return WordClass::NounSuffix;
+  if (view.starts_with("動詞,")) {
+    // The conjugation form is the sixth field in both dictionaries (連用形, 連用形-一般).
+    std::size_t at = 0;
+    for (int field = 0; field < 5 && at != std::string_view::npos; ++field) {
+      at = view.find(',', at);
+      if (at != std::string_view::npos) ++at;
+    }
+    if (at != std::string_view::npos && view.substr(at).starts_with("連用形")) return WordClass::VerbStem;
+  }
+  return WordClass::Other;
 }
 
 // UTF-8 that MeCab hands back (slices of the text we gave it, or dictionary fields) into `out`,
@@ -135,16 +171,19 @@ struct UserSpans {
   }
 };
 
-void fillMorpheme(const MeCab::Node* node, const UserSpans& user, Morpheme& morpheme) {
+void fillMorpheme(const MeCab::Node* node, const UserSpans& user, const FeatureLayout& layout,
+                  Morpheme& morpheme) {
   decodeInto(std::string_view(node->surface, node->length), morpheme.surface);
   if (const UserWord* word = user.wordAt(node)) {
     morpheme.reading = word->reading;
     morpheme.userWord = true;
+    morpheme.wordClass = WordClass::Other;
     return;
   }
   morpheme.userWord = false;
+  morpheme.wordClass = node->stat == MECAB_UNK_NODE ? WordClass::Other : wordClassOf(node->feature, layout);
   const std::string_view reading =
-      node->stat == MECAB_UNK_NODE ? std::string_view{} : readingField(node->feature);
+      node->stat == MECAB_UNK_NODE ? std::string_view{} : readingField(node->feature, layout);
   if (reading.empty()) {
     readingOfUnknown(morpheme.surface, morpheme.reading);
   } else {
@@ -153,12 +192,13 @@ void fillMorpheme(const MeCab::Node* node, const UserSpans& user, Morpheme& morp
 }
 
 // The lattice's current analysis in `analysis`, whose elements (and their strings) are reused.
-void fillAnalysis(const MeCab::Lattice* lattice, const UserSpans& user, std::vector<Morpheme>& analysis) {
+void fillAnalysis(const MeCab::Lattice* lattice, const UserSpans& user, const FeatureLayout& layout,
+                  std::vector<Morpheme>& analysis) {
   std::size_t count = 0;
   for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
     if (count == analysis.size()) analysis.emplace_back();
-    fillMorpheme(node, user, analysis[count++]);
+    fillMorpheme(node, user, layout, analysis[count++]);
   }
   analysis.resize(count);
 }
@@ -168,7 +208,7 @@ void fillAnalysis(const MeCab::Lattice* lattice, const UserSpans& user, std::vec
 class NodeMemo {
  public:
   void clear() { used_ = 0; }
-  const Morpheme& morphemeOf(const MeCab::Node* node, const UserSpans& user) {
+  const Morpheme& morphemeOf(const MeCab::Node* node, const UserSpans& user, const FeatureLayout& layout) {
     for (std::size_t i = 0; i < used_; ++i) {
       if (nodes_[i] == node) return morphemes_[i];
     }
@@ -177,7 +217,7 @@ class NodeMemo {
       morphemes_.emplace_back();
     }
     nodes_[used_] = node;
-    fillMorpheme(node, user, morphemes_[used_]);
+    fillMorpheme(node, user, layout, morphemes_[used_]);
     return morphemes_[used_++];
   }
 
@@ -188,15 +228,16 @@ class NodeMemo {
 };
 
 void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, const UserSpans& user,
-                  std::vector<Morpheme>& analysis) {
+                  const FeatureLayout& layout, std::vector<Morpheme>& analysis) {
   std::size_t count = 0;
   for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-    const Morpheme& morpheme = memo.morphemeOf(node, user);
+    const Morpheme& morpheme = memo.morphemeOf(node, user, layout);
     if (count == analysis.size()) analysis.emplace_back();
     analysis[count].surface.assign(morpheme.surface);
     analysis[count].reading.assign(morpheme.reading);
     analysis[count].userWord = morpheme.userWord;
+    analysis[count].wordClass = morpheme.wordClass;
     ++count;
   }
   analysis.resize(count);
@@ -226,9 +267,10 @@ std::vector<Morpheme> adjustAroundUserWords(std::vector<Morpheme> analysis) {
   return adjusted;
 }
 
-std::vector<Morpheme> morphemesOf(const MeCab::Lattice* lattice, const UserSpans& user) {
+std::vector<Morpheme> morphemesOf(const MeCab::Lattice* lattice, const UserSpans& user,
+                                  const FeatureLayout& layout) {
   std::vector<Morpheme> analysis;
-  fillAnalysis(lattice, user, analysis);
+  fillAnalysis(lattice, user, layout, analysis);
   return adjustAroundUserWords(std::move(analysis));
 }
 
@@ -345,6 +387,7 @@ struct MecabAnalyzer::Impl {
   NodeMemo nodes;                  // the words of the current N-best lattice
   UserDictionary userDictionary;
   UserSpans userSpans;  // where the user's words stand in the text being analysed
+  FeatureLayout layout;
 };
 
 MecabAnalyzer& MecabAnalyzer::shared() {
@@ -397,6 +440,11 @@ MecabAnalyzer::MecabAnalyzer(const std::string& dictionaryDir) : impl_(std::make
         "読みの辞書 (MeCab) が UTF-8 ではありません。mecab-ipadic-utf8 の辞書を使ってください。",
         "the MeCab dictionary " + dictionaryDir + " is in " + charset + ", not UTF-8");
   }
+  // UniDic names its fields in its dicrc; IPAdic does not.
+  if (std::ifstream rc(rcFile); rc) {
+    const std::string text((std::istreambuf_iterator<char>(rc)), std::istreambuf_iterator<char>());
+    if (text.find("unidic") != std::string::npos) impl_->layout = FeatureLayout{20, true};
+  }
   impl_->tagger.reset(impl_->model->createTagger());
   impl_->lattice.reset(impl_->model->createLattice());
   if (!impl_->tagger || !impl_->lattice) {
@@ -425,7 +473,7 @@ std::vector<Morpheme> MecabAnalyzer::parse(std::u16string_view text) {
   UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
   if (!impl_->tagger->parse(lattice)) return {};
   impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
-  return morphemesOf(lattice, impl_->userSpans);
+  return morphemesOf(lattice, impl_->userSpans, impl_->layout);
 }
 
 // The best analysis of a long text, window by window: each window of kWholeTextBytes starts where
@@ -466,7 +514,7 @@ std::vector<Morpheme> MecabAnalyzer::parseInWindows(std::string_view text) {
       // The first word is always kept, so that every window moves the analysis on.
       if (kept && wordEnd > keepUntil) break;
       analysis.emplace_back();
-      fillMorpheme(node, windowSpans, analysis.back());
+      fillMorpheme(node, windowSpans, impl_->layout, analysis.back());
       next = wordEnd;
       kept = true;
     }
@@ -506,7 +554,7 @@ void MecabAnalyzer::visitNBest(std::u16string_view text, int n, const AnalysisVi
   impl_->nodes.clear();
   for (int i = 0; i < n; ++i) {
     if (i > 0 && !lattice->next()) break;
-    fillAnalysis(lattice, impl_->nodes, impl_->userSpans, analysis);
+    fillAnalysis(lattice, impl_->nodes, impl_->userSpans, impl_->layout, analysis);
     analysis = adjustAroundUserWords(std::move(analysis));
     if (!visit(analysis)) break;
   }

@@ -3,6 +3,7 @@
 // both stand on it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,10 +12,20 @@
 
 namespace orvanta::platform {
 
+// The classes of words that the reading adjustments tell apart (from the dictionary's part of
+// speech); every other word is Other.
+enum class WordClass : std::uint8_t {
+  Other,
+  VerbalNoun,  // a noun that takes する (相続, 管理, 保証)
+  NounSuffix,  // a suffix of nouns (人 of 管理人, 的, 化)
+  VerbStem,    // a verb in its continuative form (飲み, 取り, 話し)
+};
+
 struct Morpheme {
   std::u16string surface;
   std::u16string reading;  // katakana, empty if unknown
   bool userWord = false;   // a word of the user's: its reading is the user's and is not adjusted
+  WordClass wordClass = WordClass::Other;
 };
 
 // A word the user knows better than the dictionary: its surface (kanji, with or without kana) and

@@ -227,13 +227,42 @@ constexpr Counter kCounters[] = {
     {u"名", u"メイ", SoundClass::None, 0},
     {u"話", u"ワ", SoundClass::None, 0},
     {u"秒", u"ビョウ", SoundClass::None, 0},
+    // Ordinals of counters (三行目, 二枚目): the counter with 目, read as the counter is.
+    {u"行目", u"ギョウメ", SoundClass::None, 0},
+    {u"枚目", u"マイメ", SoundClass::None, 0},
+    {u"度目", u"ドメ", SoundClass::None, 0},
+    {u"本目", u"ホンメ", SoundClass::H, u'b'},
+    {u"杯目", u"ハイメ", SoundClass::H, u'b'},
+    {u"冊目", u"サツメ", SoundClass::S, 0},
+    {u"個目", u"コメ", SoundClass::K, 0},
+    {u"脚", u"キャク", SoundClass::K, 0},
+    {u"機", u"キ", SoundClass::K, 0},
+    {u"隻", u"セキ", SoundClass::S, 0},
+    {u"錠", u"ジョウ", SoundClass::None, 0},
+    {u"畳", u"ジョウ", SoundClass::None, 0, u"ヨ"},
+    {u"畳間", u"ジョウマ", SoundClass::None, 0, u"ヨ"},
+    // Native counters: one and two are counted ひと and ふた (一部屋, 二晩); from three on, the
+    // number reads as usual.
+    {u"部屋", u"ヘヤ", SoundClass::None, 0},
+    {u"晩", u"バン", SoundClass::None, 0},
+    {u"箱", u"ハコ", SoundClass::None, 0},
+    {u"袋", u"フクロ", SoundClass::None, 0},
+    {u"皿", u"サラ", SoundClass::None, 0},
 };
+
+bool isOneOfCounters(u16string_view surface, std::initializer_list<u16string_view> names) {
+  return std::find(names.begin(), names.end(), surface) != names.end();
+}
 
 const Counter* counterNamed(u16string_view surface) {
   for (const Counter& counter : kCounters) {
     if (counter.surface == surface) return &counter;
   }
   return nullptr;
+}
+
+bool countsNatively(const Counter& counter) {
+  return isOneOfCounters(counter.surface, {u"部屋", u"晩", u"箱", u"袋", u"皿"});
 }
 
 // Days of the month and counted days that have a reading of their own.
@@ -473,15 +502,22 @@ std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
       std::size_t prefix = 0;
       while (prefix < surface.size() && isNumeralChar(surface[prefix])) ++prefix;
       if ((prefix > 0 || !numerals.empty()) && prefix < surface.size()) {
-        if ((counter = counterNamed(u16string_view(surface).substr(prefix)))) {
+        // A counter that MeCab splits (畳 / 間, ヶ / 月, 一行 / 目): after whole numerals the longer
+        // counter wins over its first part; in a word that starts with numerals (一行 イッコウ, 一人
+        // ヒトリ) the word's own counter comes first.
+        const u16string rest = surface.substr(prefix);
+        const Counter* split =
+            next + 1 < analysis.size() ? counterNamed(rest + analysis[next + 1].surface) : nullptr;
+        const Counter* single = counterNamed(rest);
+        if (split != nullptr && (prefix == 0 || single == nullptr)) {
+          counter = split;
           numerals += surface.substr(0, prefix);
-          counterSurface = surface.substr(prefix);
-          counterMorphemes = 1;
-        } else if (prefix == 0 && next + 1 < analysis.size() &&
-                   (counter = counterNamed(surface + analysis[next + 1].surface))) {
-          // A counter that MeCab splits (ヶ / 月).
-          counterSurface = surface + analysis[next + 1].surface;
+          counterSurface = rest + analysis[next + 1].surface;
           counterMorphemes = 2;
+        } else if ((counter = single)) {
+          numerals += surface.substr(0, prefix);
+          counterSurface = rest;
+          counterMorphemes = 1;
         }
       }
     }
@@ -513,8 +549,11 @@ std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
       } else {
         merged.reading = countedReading(*value, *counter);
       }
-    } else if (counter->surface == u"人" && (*value == 1 || *value == 2)) {
+    } else if (countsNatively(*counter) && (*value == 1 || *value == 2)) {
+      merged.reading = (*value == 1 ? u16string(u"ヒト") : u16string(u"フタ")) + u16string(counter->reading);
+    } else if ((counter->surface == u"人" || counter->surface == u"人目") && (*value == 1 || *value == 2)) {
       merged.reading = *value == 1 ? u"ヒトリ" : u"フタリ";
+      if (counter->surface == u"人目") merged.reading += u"メ";
     } else if ((counter->surface == u"歳" || counter->surface == u"才") && *value == 20) {
       merged.reading = u"ハタチ";
     } else if (counter->surface == u"月" && (*value < 1 || *value > 12)) {
@@ -556,6 +595,24 @@ bool isOneOf(u16string_view word, std::initializer_list<u16string_view> words) {
     if (word == candidate) return true;
   }
   return false;
+}
+
+bool isKanaUnit(char16_t unit) { return unit >= u'\u3041' && unit <= u'\u30FA'; }
+
+// Nouns that take rendaku as the second part of a compound after a verb's stem, with their
+// voiced reading. Nouns that resist it there (手 of 聞き手, 物 of 飲み物, 鳥 of 焼き鳥 but not of
+// 渡り鳥, 木 of 積み木) are not listed.
+u16string_view rendakuAfterStem(u16string_view noun) {
+  constexpr std::pair<u16string_view, u16string_view> nouns[] = {
+      {u"声", u"ゴエ"}, {u"話", u"バナシ"}, {u"口", u"グチ"},   {u"皿", u"ザラ"}, {u"箸", u"バシ"},
+      {u"紙", u"ガミ"}, {u"袋", u"ブクロ"}, {u"薬", u"グスリ"}, {u"舟", u"ブネ"}, {u"船", u"ブネ"},
+      {u"橋", u"バシ"}, {u"事", u"ゴト"},   {u"鶴", u"ヅル"},   {u"竿", u"ザオ"}, {u"傘", u"ガサ"},
+      {u"草", u"グサ"}, {u"棚", u"ダナ"},   {u"玉", u"ダマ"},   {u"箱", u"バコ"}, {u"寿司", u"ズシ"},
+  };
+  for (const auto& [surface, reading] : nouns) {
+    if (surface == noun) return reading;
+  }
+  return {};
 }
 
 void readWordsInContext(std::vector<Morpheme>& analysis) {
@@ -696,6 +753,23 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
       const auto month = digitsValue(surface(i - 1));
       if (month && *month >= 1 && *month <= 12) word.reading = u"ガツ";
     }
+    // 人 after a noun of an act names the one who does it or undergoes it and reads にん (相続人,
+    // 保証人, 管理人, 申請人, 通訳人); after other nouns it names a people or a kind and stays
+    // じん (外国人, 知識人, 現代人). The parties of legal prose whose first part IPAdic does not
+    // class as an act (被告人, 受取人, 名宛人, 立会人, 管財人, 引受人) read にん too.
+    if (self == u"人" && word.reading == u"ジン" && word.wordClass == WordClass::NounSuffix && i > 0 &&
+        (analysis[i - 1].wordClass == WordClass::VerbalNoun ||
+         isOneOf(surface(i - 1), {u"被告", u"受取", u"名宛", u"立会", u"管財", u"引受"}))) {
+      word.reading = u"ニン";
+    }
+    // A noun right after a verb's stem makes a compound with it, and the nouns that take rendaku
+    // there take it (飲み薬 ぐすり, 取り皿 ざら, 話し声 ごえ, 割り箸 ばし); IPAdic analyses such a
+    // compound that it lacks as two words and reads the noun as it stands alone. Not after a
+    // stem that has its own object or subject before it (本を読み話を聞く: two clauses).
+    if (i > 0 && analysis[i - 1].wordClass == WordClass::VerbStem && !surface(i - 1).empty() &&
+        isKanaUnit(surface(i - 1).back()) && !isOneOf(surface(i - 2), {u"を", u"が"})) {
+      if (const u16string_view voiced = rendakuAfterStem(self); !voiced.empty()) word.reading = voiced;
+    }
     // The Yamanote line.
     if (self == u"山手" && surface(i + 1) == u"線") word.reading = u"ヤマノテ";
   }
@@ -731,10 +805,28 @@ void joinGluedReadings(std::vector<Morpheme>& analysis) {
   }
 }
 
+// IPAdic has 分の (ブンノ) as one word for fractions (三分の一). After a number that is not
+// followed by another number it is minutes and a particle (六十分の授業, 10分の休憩): split so
+// that the counter is read with its number.
+void splitMinutesFromFractions(std::vector<Morpheme>& analysis) {
+  for (std::size_t i = 1; i < analysis.size(); ++i) {
+    if (analysis[i].surface != u"分の") continue;
+    const u16string_view before = analysis[i - 1].surface;
+    if (!allNumeral(before) && !allArabic(before)) continue;
+    const u16string_view after =
+        i + 1 < analysis.size() ? u16string_view(analysis[i + 1].surface) : u16string_view();
+    if (!after.empty() && (isNumeralChar(after.front()) || isArabicDigit(after.front()))) continue;
+    analysis[i].surface = u"分";
+    analysis[i].reading = u"フン";
+    analysis.insert(analysis.begin() + static_cast<std::ptrdiff_t>(i) + 1, Morpheme{u"の", u"ノ"});
+  }
+}
+
 }  // namespace
 
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
   joinGluedReadings(analysis);
+  splitMinutesFromFractions(analysis);
   analysis = readNumbers(std::move(analysis));
   readWordsInContext(analysis);
   return analysis;

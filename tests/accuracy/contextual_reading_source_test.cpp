@@ -108,6 +108,22 @@ TEST(ReadingContextualSourceTest, ARunInAWordWithLettersOrDigitsIsReadFromItsOwn
   }
 }
 
+// A run with a kanji that the dictionary cannot read gets empty ruby, as from the per-run source, rather than
+// the readings of its other characters standing over the whole run.
+TEST(ReadingContextualSourceTest, ARunWithAnUnreadableKanjiGetsNoPartReading) {
+  const struct {
+    std::u16string_view text;
+    std::u16string expected;
+  } cases[] = {
+      {u"圧痛を認めた", group(u"", u"圧痛") + u"を" + group(u"みと", u"認") + u"めた"},
+      {u"此の地に", group(u"", u"此") + u"の" + group(u"ち", u"地") + u"に"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::utf16ToUtf8(scanned(c.text)), platform::utf16ToUtf8(c.expected))
+        << platform::utf16ToUtf8(c.text);
+  }
+}
+
 TEST(ReadingContextualSourceTest, ARequestFromAnotherTextIsReadOnItsOwn) {
   ContextualReadingSource source(u"今日は晴れ");
   EXPECT_EQ(source.reading(u"漢字"), u"かんじ");

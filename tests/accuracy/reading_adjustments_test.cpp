@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,26 @@ TEST(ImeReadingAdjustmentsTest, ReadsNumeralsWithTheirCounters) {
       {u"三歩", u"サンポ"},
       {u"十世紀", u"ジュッセイキ"},
       {u"二話", u"ニワ"},
+      {u"十脚", u"ジュッキャク"},
+      {u"一行目", u"イチギョウメ"},
+      {u"一人目", u"ヒトリメ"},
+      {u"三人目", u"サンニンメ"},
+      {u"三本目", u"サンボンメ"},
+      {u"一杯目", u"イッパイメ"},
+      {u"二度目", u"ニドメ"},
+      {u"三隻", u"サンセキ"},
+      {u"一機", u"イッキ"},
+      {u"一錠", u"イチジョウ"},
+      {u"六畳間", u"ロクジョウマ"},
+      {u"四畳", u"ヨジョウ"},
+      // Native counters count one and two as ひと and ふた, and from three on as usual.
+      {u"一部屋", u"ヒトヘヤ"},
+      {u"二晩", u"フタバン"},
+      {u"一箱", u"ヒトハコ"},
+      {u"三部屋", u"サンヘヤ"},
+      // 分の of fractions is minutes and a particle when no number follows.
+      {u"六十分の授業", u"ロクジュップンノジュギョウ"},
+      {u"三分の一", u"サンブンノイチ"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(MecabAnalyzer::shared().parse(c.text)), c.reading) << utf16ToUtf8(c.text);
@@ -190,6 +211,50 @@ TEST(ImeReadingAdjustmentsTest, ReadsAWordSplitWithBothReadingsGluedOnce) {
   for (const auto& c : cases) {
     EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(c.text))), utf16ToUtf8(c.reading)) << utf16ToUtf8(c.text);
   }
+}
+
+// 人 after a noun of an act is the one who does or undergoes it (にん); after other nouns, a
+// people or a kind (じん). IPAdic reads it ジン after both.
+TEST(ImeReadingAdjustmentsTest, ReadsThePersonOfAnActAsNin) {
+  const struct {
+    std::u16string_view text, reading;
+  } cases[] = {
+      {u"相続人は", u"ソウゾクニンハ"}, {u"保証人", u"ホショウニン"},   {u"管理人に", u"カンリニンニ"},
+      {u"申請人", u"シンセイニン"},     {u"被告人は", u"ヒコクニンハ"}, {u"受取人", u"ウケトリニン"},
+      {u"被相続人", u"ヒソウゾクニン"}, {u"外国人", u"ガイコクジン"},   {u"知識人", u"チシキジン"},
+      {u"現代人", u"ゲンダイジン"},     {u"日本人", u"ニホンジン"},     {u"通行人", u"ツウコウニン"},
+  };
+  auto& analyzer = MecabAnalyzer::shared();
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(c.text))), utf16ToUtf8(c.reading)) << utf16ToUtf8(c.text);
+  }
+}
+
+// A noun that takes rendaku after a verb's stem takes it where IPAdic has the compound as two
+// words; a stem with its own object before it ends a clause, and nouns that resist rendaku stay.
+TEST(ImeReadingAdjustmentsTest, VoicesANounAfterAVerbStemInACompound) {
+  const struct {
+    std::u16string_view text, reading;
+  } cases[] = {
+      {u"飲み薬をもらった", u"ノミグスリヲモラッタ"},
+      {u"取り皿を配る", u"トリザラヲクバル"},
+      {u"本を読み話を聞く", u"ホンヲヨミハナシヲキク"},
+      {u"焼き鳥を食べる", u"ヤキトリヲタベル"},
+      {u"聞き手に回る", u"キキテニマワル"},
+  };
+  auto& analyzer = MecabAnalyzer::shared();
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(c.text))), utf16ToUtf8(c.reading)) << utf16ToUtf8(c.text);
+  }
+}
+
+// UniDic keeps the reading of a word as written in another field than IPAdic, after fields in
+// quotes that hold commas; measured against IPAdic where Debian's unidic-mecab is installed.
+TEST(ImeReadingAdjustmentsTest, ReadsUniDicFromItsOwnFields) {
+  const std::string unidic = "/var/lib/mecab/dic/unidic";
+  if (!std::filesystem::exists(unidic + "/sys.dic")) GTEST_SKIP() << "unidic-mecab is not installed";
+  MecabAnalyzer analyzer(unidic);
+  EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(u"飲み薬と三本の傘"))), "ノミグスリトサンボンノカサ");
 }
 
 TEST(ImeReadingAdjustmentsTest, LeavesWordsThatOnlyStartWithANumeralAlone) {
