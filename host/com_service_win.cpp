@@ -117,6 +117,19 @@ HRESULT refuse(EXCEPINFO* exception, HRESULT code, const std::string& sentence, 
   return DISP_E_EXCEPTION;
 }
 
+// QueryInterface of an object that has one interface besides IUnknown (and `also` when true).
+template <typename Interface>
+HRESULT queryOne(Interface* self, REFIID iid, REFIID own, bool also, void** out) {
+  if (out == nullptr) return E_POINTER;
+  if (iid == IID_IUnknown || iid == own || also) {
+    *out = self;
+    self->AddRef();
+    return S_OK;
+  }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
 class Dispatch;
 
 // What every object of the server shares: the application, the type information, and the count of
@@ -146,14 +159,7 @@ class NamedTypeInfo final : public ITypeInfo {
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
-      *out = static_cast<ITypeInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return queryOne<ITypeInfo>(this, iid, IID_ITypeInfo, false, out);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
   ULONG STDMETHODCALLTYPE Release() override {
@@ -236,14 +242,7 @@ class Dispatch : public IDispatch {
   Dispatch& operator=(const Dispatch&) = delete;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kOwnObjectInterface || answers(iid)) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return queryOne<IDispatch>(this, iid, IID_IDispatch, iid == kOwnObjectInterface || answers(iid), out);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
   ULONG STDMETHODCALLTYPE Release() override {
@@ -584,14 +583,7 @@ class ClassFactory final : public IClassFactory {
   ClassFactory(Server& server, bool control) : server_(server), control_(control) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return queryOne<IClassFactory>(this, iid, IID_IClassFactory, false, out);
   }
   // Owned by the service, which revokes it before it goes.
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
