@@ -22,10 +22,11 @@ ORVANTA_PACKAGES=(
   dpkg-dev file groff-base desktop-file-utils
   chromium
   libreoffice-writer-nogui libreoffice-dev poppler-utils
-  # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine to run its tests,
-  g++-mingw-w64-x86-64-posix wine64
+  # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine to run its tests;
+  # widl (mingw-w64-tools) with Wine's .idl files (libwine-dev) for orvanta-host.exe's type library;
   # makensis (with its 64-bit stubs) for the installer, and for the picture of the windows xdotool
   # and the locale sources from which a Japanese locale is made.
+  g++-mingw-w64-x86-64-posix wine64 mingw-w64-tools libwine-dev
   nsis xdotool locales
 )
 
@@ -76,9 +77,14 @@ orvanta_build_windows() {
 # its server kept up while the tests run and stopped at the end.
 orvanta_wine_session_start() {
   local prefix=$ORVANTA_ROOT/build-windows/wine-prefix
-  rm -rf "$prefix"
+  # The tests on an X display have a prefix of their own, made fresh by the first of them.
+  rm -rf "$prefix" "$prefix-x11"
   "$ORVANTA_ROOT/scripts/wine-prefix" "$prefix"
 }
 orvanta_wine_session_stop() {
-  WINEPREFIX=$ORVANTA_ROOT/build-windows/wine-prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  local prefix
+  for prefix in "$ORVANTA_ROOT/build-windows/wine-prefix" "$ORVANTA_ROOT/build-windows/wine-prefix-x11"; do
+    [ -d "$prefix" ] && { WINEPREFIX=$prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true; }
+  done
+  return 0
 }

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # orvanta.exe itself under Wine on an Xvfb display of its own, driven with xdotool: both windows
-# open; closing the manual ruby window leaves the main window; a press of 自動ルビ振り reaches the
-# layout application over COM and its answer comes in the message box "Orvanta for InDesign 2" (no
-# document, or no application at all), which Enter closes; closing the main window ends the program
-# with status 0.
+# open; closing the manual ruby window leaves the main window; a press of 自動ルビ振り reaches COM,
+# where no layout application is registered in the test's own fresh prefix, and that failure comes in
+# the message box "Orvanta for InDesign 2", which Enter closes, and on standard error; closing the
+# main window ends the program with status 0.
 #   orvanta_exe_on_x11.sh WINE_RUN ORVANTA_EXE WORK_DIR
 set -uo pipefail
 wine_run=$(realpath "$1") orvanta=$(realpath "$2") work=$3
 rm -rf "$work" && mkdir -p "$work"
+# A prefix of its own: the COM server tests of the build's prefix register, start and kill servers.
+export ORVANTA_WINEPREFIX=$work/prefix
 pids=()
 cleanup() {
+  WINEPREFIX=$ORVANTA_WINEPREFIX /usr/lib/wine/wineserver -k >/dev/null 2>&1
+  rm -rf "$ORVANTA_WINEPREFIX" "$ORVANTA_WINEPREFIX.lock"
   local i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
-wait_for() {  # wait_for WHAT COMMAND...: up to 30 seconds
+wait_for() {  # wait_for WHAT COMMAND...: up to 60 seconds
   local what=$1; shift
-  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
+  for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
   echo "FAIL: $what did not happen"
   exit 1
 }
@@ -59,4 +63,6 @@ status=$(cat "$work/status")
 echo "orvanta.exe ended with $status; its standard error:"
 cat "$work/err"
 [ "$status" -eq 0 ] || { echo "FAIL: orvanta.exe ended with $status"; exit 1; }
+grep -q '^orvanta: 自動ルビ振りを最後まで実行できませんでした。.*InDesign.Application' "$work/err" ||
+  { echo "FAIL: the failure of the press is not on standard error"; exit 1; }
 echo "both windows opened, the press reached the application, closing ended the program"
