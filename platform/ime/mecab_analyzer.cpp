@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/ime/historical_kana.h"
 #include "platform/ime/input_method_error.h"
 #include "platform/ime/reading_adjustments.h"
 #include "platform/locale/utf.h"
@@ -463,6 +464,13 @@ void MecabAnalyzer::setUserWords(std::vector<UserWord> words) {
 const std::string& MecabAnalyzer::dictionaryDir() const { return impl_->dictionaryDir; }
 
 std::vector<Morpheme> MecabAnalyzer::parse(std::u16string_view text) {
+  const std::u16string modern = modernKanaSpelling(text);
+  std::vector<Morpheme> analysis = parseModern(modern);
+  if (modern != text) restoreWrittenSpelling(text, modern, analysis);
+  return analysis;
+}
+
+std::vector<Morpheme> MecabAnalyzer::parseModern(std::u16string_view text) {
   std::lock_guard lock(impl_->mutex);
   utf16ToUtf8Into(text, impl_->sentence);
   impl_->userDictionary.find(text, impl_->userSpans);
@@ -532,15 +540,19 @@ std::vector<std::vector<Morpheme>> MecabAnalyzer::parseNBest(std::u16string_view
   return analyses;
 }
 
-void MecabAnalyzer::visitNBest(std::u16string_view text, int n, const AnalysisVisitor& visit) {
+void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const AnalysisVisitor& visit) {
   if (n <= 0) return;
+  const std::u16string modern = modernKanaSpelling(written);
+  const std::u16string_view text = modern;
+  const bool respelt = modern != written;
   std::lock_guard lock(impl_->mutex);
   utf16ToUtf8Into(text, impl_->sentence);
   impl_->userDictionary.find(text, impl_->userSpans);
   if (impl_->sentence.size() > kWholeTextBytes) {
     // The analyses after the best of a long text differ from it in one word somewhere: only the
     // best is worth its cost.
-    const std::vector<Morpheme> best = parseInWindows(impl_->sentence);
+    std::vector<Morpheme> best = parseInWindows(impl_->sentence);
+    if (respelt) restoreWrittenSpelling(written, text, best);
     if (!best.empty()) visit(best);
     return;
   }
@@ -556,6 +568,7 @@ void MecabAnalyzer::visitNBest(std::u16string_view text, int n, const AnalysisVi
     if (i > 0 && !lattice->next()) break;
     fillAnalysis(lattice, impl_->nodes, impl_->userSpans, impl_->layout, analysis);
     analysis = adjustAroundUserWords(std::move(analysis));
+    if (respelt) restoreWrittenSpelling(written, text, analysis);
     if (!visit(analysis)) break;
   }
 }
