@@ -671,6 +671,8 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
         (surface(i + 2).starts_with(u"更け") || surface(i + 2).starts_with(u"明け"))) {
       word.reading = u"ヨ";
     }
+    // 後で: later, afterwards (あとで); IPAdic gives the bound noun 後 its literary ノチ there too.
+    if (self == u"後" && word.reading == u"ノチ" && surface(i + 1) == u"で") word.reading = u"アト";
     // 行った is 行く when it has a goal or a means of travel, 行う when it has an object.
     if (self == u"行っ" && word.reading == u"オコナッ") {
       const bool goal = isOneOf(surface(i - 1), {u"へ", u"まで", u"に"});

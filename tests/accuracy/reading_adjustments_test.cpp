@@ -190,6 +190,8 @@ TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
       {{{u"満", u"マン"}, {u"月", u"ツキ"}}, u"マンツキ"},
       {{{u"親", u"シン"}, {u"プロセス", u"プロセス"}}, u"オヤプロセス"},
       {{{u"親", u"シン"}, {u"米", u"ベイ"}}, u"シンベイ"},
+      {{{u"後", u"ノチ"}, {u"で", u"デ"}}, u"アトデ"},
+      {{{u"後", u"ノチ"}, {u"に", u"ニ"}}, u"ノチニ"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);
