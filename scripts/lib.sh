@@ -22,8 +22,9 @@ ORVANTA_PACKAGES=(
   dpkg-dev file groff-base desktop-file-utils
   chromium
   libreoffice-writer-nogui libreoffice-dev poppler-utils
-  # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine to run its tests.
-  g++-mingw-w64-x86-64-posix wine64
+  # The Windows build: the mingw-w64 cross compiler (posix threads) and Wine to run its tests;
+  # widl (mingw-w64-tools) with Wine's .idl files (libwine-dev) for orvanta-host.exe's type library.
+  g++-mingw-w64-x86-64-posix wine64 mingw-w64-tools libwine-dev
 )
 
 

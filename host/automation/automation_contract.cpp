@@ -2,11 +2,10 @@
 // LayoutApplication.
 #include "host/automation/automation_contract.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -279,23 +278,29 @@ Value invokeMember(LayoutApplication& application, const ObjectRef& object, std:
 }
 
 StyledText readPlacedFile(const std::string& path) {
+  // The name is UTF-8 on every platform; std::filesystem gives it to Windows' wide calls, where a
+  // folder name outside the ANSI code page (C:\Users\山田) would be lost through the narrow ones.
+  const std::filesystem::path name(std::u8string(path.begin(), path.end()));
   // Only a regular file is read: a FIFO or a device would block the application or never end.
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) placedFileFailed(path, std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) {
-    const char* kind = S_ISDIR(status.st_mode)    ? "a directory"
-                       : S_ISFIFO(status.st_mode) ? "a FIFO"
-                       : S_ISCHR(status.st_mode)  ? "a character device"
-                                                  : "not a regular file";
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  if (error) placedFileFailed(path, error.message());
+  if (!std::filesystem::is_regular_file(status)) {
+    const char* kind = std::filesystem::is_directory(status)        ? "a directory"
+                       : std::filesystem::is_fifo(status)           ? "a FIFO"
+                       : std::filesystem::is_character_file(status) ? "a character device"
+                                                                    : "not a regular file";
     placedFileFailed(path, std::string("it is ") + kind + ", not a regular file");
   }
   // The same limit as the stand-in's OpenFile: a document costs some forty bytes a character.
   constexpr std::uint64_t kMaxPlacedFileBytes = std::uint64_t{64} << 20;
-  if (static_cast<std::uint64_t>(status.st_size) > kMaxPlacedFileBytes) {
-    placedFileFailed(path, std::to_string(status.st_size) + " bytes; files above " +
+  const std::uintmax_t size = std::filesystem::file_size(name, error);
+  if (error) placedFileFailed(path, error.message());
+  if (size > kMaxPlacedFileBytes) {
+    placedFileFailed(path, std::to_string(size) + " bytes; files above " +
                                std::to_string(kMaxPlacedFileBytes) + " bytes (64 MiB) are refused");
   }
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(name, std::ios::binary);
   if (!file) placedFileFailed(path, std::strerror(errno));
   std::ostringstream contents;
   contents << file.rdbuf();

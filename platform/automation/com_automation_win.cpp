@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/automation/automation_messages.h"
 #include "platform/automation/com_automation.h"
 #include "platform/locale/utf.h"
 
@@ -23,15 +24,6 @@ namespace {
 constexpr char kUserNoCom[] =
     "InDesign に接続できませんでした（COM を初期化できません）。Windows "
     "を再起動してから、もう一度実行してください。";
-constexpr char kUserNotRunning[] =
-    "InDesign が起動していません。InDesign を起動してドキュメントを開き、もう一度実行してください。";
-constexpr char kUserCallFailed[] =
-    "InDesign との通信に失敗しました。InDesign の状態を確認して、もう一度実行してください。";
-constexpr char kUserGone[] =
-    "InDesign との接続が切れました。InDesign を起動し直してから、もう一度実行してください。";
-constexpr char kUserBadValue[] =
-    "InDesign から予期しない種類の値が返されました。InDesign の状態を確認して、もう一度実行してください。";
-constexpr char kUserBadArgument[] = "InDesign に渡せない値があるため、実行できませんでした。";
 
 // {ABD4CBB2-0CFE-11D1-801D-0060B03C02E4}
 constexpr GUID kApplicationInterface = {
@@ -71,19 +63,19 @@ std::u16string fromBstr(BSTR text) {
     case CO_E_OBJNOTCONNECTED:
     case HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE):
     case HRESULT_FROM_WIN32(RPC_S_CALL_FAILED):
-      throw AutomationError(kUserGone, detail);
+      throw AutomationError(automation_messages::kGone, detail);
     case REGDB_E_CLASSNOTREG:
     case CO_E_CLASSSTRING:
     case CO_E_SERVER_EXEC_FAILURE:
     case CO_E_APPNOTFOUND:
-      throw AutomationError(kUserNotRunning, detail);
+      throw AutomationError(automation_messages::kNotRunning, detail);
     case DISP_E_TYPEMISMATCH:
     case DISP_E_BADPARAMCOUNT:
     case DISP_E_PARAMNOTOPTIONAL:
     case DISP_E_OVERFLOW:
-      throw AutomationError(kUserBadArgument, detail);
+      throw AutomationError(automation_messages::kBadArgument, detail);
     default:
-      throw AutomationError(kUserCallFailed, detail);
+      throw AutomationError(automation_messages::kCallFailed, detail);
   }
 }
 
@@ -155,7 +147,7 @@ class ComObject final : public AutomationObject, public std::enable_shared_from_
     DISPID id = DISPID_UNKNOWN;
     const HRESULT result = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
     if (result == DISP_E_UNKNOWNNAME) {
-      throw AutomationError(kUserCallFailed,
+      throw AutomationError(automation_messages::kCallFailed,
                             "GetIDsOfNames(" + utf16ToUtf8(name) + "): the object has no such member");
     }
     check(result, "GetIDsOfNames(" + utf16ToUtf8(name) + ")");
@@ -202,7 +194,7 @@ class ComObject final : public AutomationObject, public std::enable_shared_from_
     ComPtr<ITypeInfo> typeInfo;
     check(dispatch_->GetTypeInfo(0, LOCALE_USER_DEFAULT, typeInfo.put()), "GetTypeInfo");
     if (typeInfo.get() == nullptr)
-      throw AutomationError(kUserBadValue, "GetTypeInfo gave no type information");
+      throw AutomationError(automation_messages::kBadValue, "GetTypeInfo gave no type information");
     BSTR name = nullptr;
     check(typeInfo->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr),
           "GetDocumentation(MEMBERID_NIL)");
@@ -226,7 +218,8 @@ class ComObject final : public AutomationObject, public std::enable_shared_from_
     if (code != 0) detail += " [" + hresultText(code) + "]";
     const bool refusedArgument =
         code == DISP_E_TYPEMISMATCH || code == DISP_E_BADPARAMCOUNT || code == E_INVALIDARG;
-    throw AutomationError(refusedArgument ? kUserBadArgument : kUserCallFailed, detail);
+    throw AutomationError(
+        refusedArgument ? automation_messages::kBadArgument : automation_messages::kCallFailed, detail);
   }
 
   static std::string utf8Of(BSTR text) { return utf16ToUtf8(fromBstr(text)); }
@@ -251,13 +244,15 @@ OwnedVariant toVariant(const Variant& value, const std::string& what) {
   } else if (const auto* text = std::get_if<std::u16string>(&value)) {
     v.bstrVal =
         ::SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text->data()), static_cast<UINT>(text->size()));
-    if (v.bstrVal == nullptr) throw AutomationError(kUserBadArgument, what + ": out of memory for a string");
+    if (v.bstrVal == nullptr)
+      throw AutomationError(automation_messages::kBadArgument, what + ": out of memory for a string");
     v.vt = VT_BSTR;
   } else {
     const auto& object = std::get<std::shared_ptr<AutomationObject>>(value);
     const auto* comObject = dynamic_cast<const ComObject*>(object.get());
     if (comObject == nullptr) {
-      throw AutomationError(kUserBadArgument, what + ": an object argument that is not a COM object");
+      throw AutomationError(automation_messages::kBadArgument,
+                            what + ": an object argument that is not a COM object");
     }
     comObject->dispatch()->AddRef();  // the VARIANT's reference, released by VariantClear
     v.vt = VT_DISPATCH;
@@ -280,14 +275,15 @@ Variant fromVariant(VARIANT& value, const std::string& what) {
       return fromBstr(value.bstrVal);
     case VT_DISPATCH: {
       if (value.pdispVal == nullptr) {
-        throw AutomationError(kUserBadValue, what + ": the result is an object reference to nothing");
+        throw AutomationError(automation_messages::kBadValue,
+                              what + ": the result is an object reference to nothing");
       }
       value.pdispVal->AddRef();
       return std::shared_ptr<AutomationObject>(
           std::make_shared<ComObject>(ComPtr<IDispatch>(value.pdispVal)));
     }
     default:
-      throw AutomationError(kUserBadValue,
+      throw AutomationError(automation_messages::kBadValue,
                             what + ": the result is a VARIANT of type " + std::to_string(value.vt) +
                                 ", none of VT_I2, VT_I4, VT_BOOL, VT_BSTR, VT_DISPATCH or VT_EMPTY");
   }
@@ -327,7 +323,8 @@ class ComAutomation final : public AutomationApi {
 std::unique_ptr<AutomationApi> createComAutomation() { return std::make_unique<ComAutomation>(); }
 
 std::shared_ptr<AutomationObject> wrapComDispatch(IDispatch* dispatch) {
-  if (dispatch == nullptr) throw AutomationError(kUserBadValue, "an object reference to nothing");
+  if (dispatch == nullptr)
+    throw AutomationError(automation_messages::kBadValue, "an object reference to nothing");
   dispatch->AddRef();
   return std::make_shared<ComObject>(ComPtr<IDispatch>(dispatch));
 }

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/automation/automation_messages.h"
 #include "platform/automation/dbus_text.h"
 #include "platform/locale/utf.h"
 
@@ -27,20 +28,6 @@ constexpr char kBusPath[] = "/org/freedesktop/DBus";
 constexpr char kUserNoBus[] =
     "InDesign に接続できませんでした（セッションバスに接続できません）。デスクトップにログインした状態で、"
     "もう一度実行してください。";
-constexpr char kUserNotRunning[] =
-    "InDesign が起動していません。InDesign を起動してドキュメントを開き、もう一度実行してください。";
-constexpr char kUserCallFailed[] =
-    "InDesign との通信に失敗しました。InDesign の状態を確認して、もう一度実行してください。";
-constexpr char kUserTimeout[] =
-    "InDesign から応答がありません。InDesign の状態を確認して、もう一度実行してください。";
-constexpr char kUserGone[] =
-    "InDesign との接続が切れました。InDesign を起動し直してから、もう一度実行してください。";
-constexpr char kUserBadValue[] =
-    "InDesign から予期しない種類の値が返されました。InDesign の状態を確認して、もう一度実行してください。";
-constexpr char kUserBadArgument[] = "InDesign に渡せない値があるため、実行できませんでした。";
-constexpr char kUserTooLarge[] =
-    "テキストが大きすぎて、InDesign "
-    "との間で一度に受け渡しできません。選択範囲を小さくして、もう一度実行してください。";
 
 // The host's answer when a result would not fit in one D-Bus message, and the bus's own.
 constexpr char kErrorTooLarge[] = "org.orvanta.Automation.Error.TooLarge";
@@ -88,11 +75,11 @@ std::string errnoText(int result) { return std::error_code(-result, std::generic
                                             error.hasName("org.freedesktop.DBus.Error.TimedOut")
                                       : result == -ETIMEDOUT;
   if (timedOut) {
-    throw AutomationError(kUserTimeout, detail);
+    throw AutomationError(automation_messages::kTimeout, detail);
   }
   if (error.hasName(kErrorTooLarge) || error.hasName(kErrorLimitsExceeded) ||
       (!error.isSet() && (result == -ENOBUFS || result == -EMSGSIZE))) {
-    throw AutomationError(kUserTooLarge, detail);
+    throw AutomationError(automation_messages::kTooLarge, detail);
   }
   const bool peerGone = error.isSet() ? error.hasName(SD_BUS_ERROR_NO_REPLY) ||
                                             error.hasName(SD_BUS_ERROR_SERVICE_UNKNOWN) ||
@@ -100,22 +87,23 @@ std::string errnoText(int result) { return std::error_code(-result, std::generic
                                             error.hasName(SD_BUS_ERROR_DISCONNECTED)
                                       : result == -ECONNRESET || result == -ENOTCONN || result == -EPIPE;
   if (peerGone) {
-    throw AutomationError(kUserGone, detail);
+    throw AutomationError(automation_messages::kGone, detail);
   }
-  throw AutomationError(kUserCallFailed, detail);
+  throw AutomationError(automation_messages::kCallFailed, detail);
 }
 
 [[noreturn]] void throwBadReply(const std::string& what, const std::string& why) {
-  throw AutomationError(kUserBadValue, what + ": " + why);
+  throw AutomationError(automation_messages::kBadValue, what + ": " + why);
 }
 
 void check(int result, const std::string& what) {
   if (result == -EMSGSIZE || result == -ENOBUFS) {
     throw AutomationError(
-        kUserTooLarge, what + ": the request does not fit in one D-Bus message (" + errnoText(result) + ")");
+        automation_messages::kTooLarge,
+        what + ": the request does not fit in one D-Bus message (" + errnoText(result) + ")");
   }
   if (result < 0) {
-    throw AutomationError(kUserCallFailed, what + ": " + errnoText(result));
+    throw AutomationError(automation_messages::kCallFailed, what + ": " + errnoText(result));
   }
 }
 
@@ -251,7 +239,7 @@ class DbusObject final : public AutomationObject {
   // Member names travel as D-Bus strings, which end at the first NUL; no member name holds one.
   static void appendString(sd_bus_message* m, char type, std::u16string_view text, const std::string& what) {
     if (text.find(u'\0') != std::u16string_view::npos) {
-      throw AutomationError(kUserBadArgument, what + ": a string argument contains U+0000");
+      throw AutomationError(automation_messages::kBadArgument, what + ": a string argument contains U+0000");
     }
     const std::string utf8 = utf16ToUtf8(text);
     check(sd_bus_message_append_basic(m, type, utf8.c_str()), what);
@@ -282,7 +270,7 @@ class DbusObject final : public AutomationObject {
             // An object can only be handed back to the process it came from.
             auto* object = dynamic_cast<const DbusObject*>(v.get());
             if (object == nullptr || object->connection() != connection_.get()) {
-              throw AutomationError(kUserBadArgument,
+              throw AutomationError(automation_messages::kBadArgument,
                                     what + ": an object argument does not belong to this connection");
             }
             check(sd_bus_message_append(m, "v", "o", object->path().c_str()), what);
@@ -397,8 +385,9 @@ class DbusAutomation final : public AutomationApi {
     int result = sd_bus_call(bus, request, usec, error.get(), &reply);
     MessagePtr started(reply);
     if (result < 0) {
-      throw AutomationError(kUserNotRunning, "nothing owns the bus name '" + busName +
-                                                 "' and the bus cannot start it: " + error.describe(result));
+      throw AutomationError(automation_messages::kNotRunning,
+                            "nothing owns the bus name '" + busName +
+                                "' and the bus cannot start it: " + error.describe(result));
     }
     BusError ownerError;
     reply = nullptr;
@@ -406,8 +395,9 @@ class DbusAutomation final : public AutomationApi {
                                 &reply, "s", busName.c_str());
     MessagePtr owned(reply);
     if (result < 0) {
-      throw AutomationError(kUserNotRunning, "the bus started '" + busName + "' but nothing owns the name: " +
-                                                 ownerError.describe(result));
+      throw AutomationError(
+          automation_messages::kNotRunning,
+          "the bus started '" + busName + "' but nothing owns the name: " + ownerError.describe(result));
     }
     return readOwner(owned.get(), what);
   }
