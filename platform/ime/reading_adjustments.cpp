@@ -824,6 +824,41 @@ void splitMinutesFromFractions(std::vector<Morpheme>& analysis) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Classical style
+
+// Whether a sentence is in classical style: it holds an auxiliary that modern prose does not use
+// (消えにけり, 知るべし, 夢のごとし), a negative continued by して (絶えずして), or a verb in historical
+// kana (言ふ, ゐる). ける and けれ are left out: alone they are also 蹴る of modern text in kana.
+bool isClassical(const std::vector<Morpheme>& analysis) {
+  for (std::size_t i = 0; i < analysis.size(); ++i) {
+    const u16string_view self = analysis[i].surface;
+    if (isOneOf(self, {u"けり", u"べし", u"ごとし", u"らむ", u"けむ", u"たまふ", u"給ふ"})) {
+      return true;
+    }
+    if (self.ends_with(u"ず") && i + 2 < analysis.size() && analysis[i + 1].surface == u"し" &&
+        analysis[i + 2].surface == u"て") {
+      return true;
+    }
+    if (self.find_first_of(u"ゐゑ") != u16string_view::npos) return true;
+    if (self.size() >= 2 && self.back() == u'ふ' && !isKanaUnit(self.front())) return true;
+  }
+  return false;
+}
+
+// In classical style a few words take their literary reading: 夜 よ (春の夜の夢), 行く ゆく (行く河
+// の流れ). Modern prose keeps よる and いく.
+void readClassicalStyle(std::vector<Morpheme>& analysis) {
+  if (!isClassical(analysis)) return;
+  for (Morpheme& word : analysis) {
+    if (word.userWord) continue;
+    if (word.surface == u"夜" && word.reading == u"ヨル") word.reading = u"ヨ";
+    if (isOneOf(word.surface, {u"行く", u"行き", u"行か", u"行け"}) && word.reading.starts_with(u"イ")) {
+      word.reading.replace(0, 1, u"ユ");
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
@@ -831,6 +866,7 @@ std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
   splitMinutesFromFractions(analysis);
   analysis = readNumbers(std::move(analysis));
   readWordsInContext(analysis);
+  readClassicalStyle(analysis);
   return analysis;
 }
 

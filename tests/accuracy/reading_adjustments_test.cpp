@@ -198,6 +198,26 @@ TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
   }
 }
 
+// A sentence in classical style gives 夜 and 行く their literary readings; modern prose, and a
+// modern verb that shares a classical ending's kana (ける of 蹴る), keep theirs.
+TEST(ImeReadingAdjustmentsTest, ReadsLiteraryWordsInClassicalStyle) {
+  const struct {
+    std::vector<Morpheme> analysis;
+    std::u16string_view reading;
+  } cases[] = {
+      {{{u"夜", u"ヨル"}, {u"は", u"ハ"}, {u"明け", u"アケ"}, {u"に", u"ニ"}, {u"けり", u"ケリ"}},
+       u"ヨハアケニケリ"},
+      {{{u"行く", u"イク"}, {u"河", u"カワ"}, {u"絶えず", u"タエズ"}, {u"し", u"シ"}, {u"て", u"テ"}},
+       u"ユクカワタエズシテ"},
+      {{{u"夜", u"ヨル"}, {u"に", u"ニ"}, {u"想ふ", u"オモフ"}}, u"ヨニオモフ"},
+      {{{u"夜", u"ヨル"}, {u"に", u"ニ"}, {u"行く", u"イク"}}, u"ヨルニイク"},
+      {{{u"夜", u"ヨル"}, {u"に", u"ニ"}, {u"ける", u"ケル"}}, u"ヨルニケル"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);
+  }
+}
+
 // IPAdic splits 草叢 into 草 クサ and 叢 クサムラ; the second reading already holds the first.
 TEST(ImeReadingAdjustmentsTest, ReadsAWordSplitWithBothReadingsGluedOnce) {
   const struct {
