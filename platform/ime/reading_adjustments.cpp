@@ -764,6 +764,13 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
          isOneOf(surface(i - 1), {u"被告", u"受取", u"名宛", u"立会", u"管財", u"引受"}))) {
       word.reading = u"ニン";
     }
+    // 影 right after a noun of an act is the shadow it casts on an image and reads えい (浸潤影,
+    // 亢進影 of radiology reports); IPAdic knows it only as the word かげ.
+    if (self == u"影" && word.reading == u"カゲ" && i > 0 &&
+        analysis[i - 1].wordClass == WordClass::VerbalNoun && !surface(i - 1).empty() &&
+        !isKanaUnit(surface(i - 1).back())) {
+      word.reading = u"エイ";
+    }
     // A noun right after a verb's stem makes a compound with it, and the nouns that take rendaku
     // there take it (飲み薬 ぐすり, 取り皿 ざら, 話し声 ごえ, 割り箸 ばし); IPAdic analyses such a
     // compound that it lacks as two words and reads the noun as it stands alone. Not after a

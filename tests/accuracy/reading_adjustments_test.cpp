@@ -198,6 +198,23 @@ TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
   }
 }
 
+// 影 after a noun of an act is the shadow on an image (浸潤影 しんじゅんえい); after other words
+// it stays かげ.
+TEST(ImeReadingAdjustmentsTest, ReadsTheShadowOfAnImageAfterANounOfAnAct) {
+  const struct {
+    std::vector<Morpheme> analysis;
+    std::u16string_view reading;
+  } cases[] = {
+      {{{u"浸潤", u"シンジュン", false, WordClass::VerbalNoun}, {u"影", u"カゲ"}}, u"シンジュンエイ"},
+      {{{u"木", u"キ"}, {u"影", u"カゲ"}}, u"キカゲ"},
+      {{{u"浸潤", u"シンジュン", false, WordClass::VerbalNoun}, {u"の", u"ノ"}, {u"影", u"カゲ"}},
+       u"シンジュンノカゲ"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);
+  }
+}
+
 // A sentence in classical style gives 夜 and 行く their literary readings; modern prose, and a
 // modern verb that shares a classical ending's kana (ける of 蹴る), keep theirs.
 TEST(ImeReadingAdjustmentsTest, ReadsLiteraryWordsInClassicalStyle) {
