@@ -764,6 +764,9 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
          isOneOf(surface(i - 1), {u"被告", u"受取", u"名宛", u"立会", u"管財", u"引受"}))) {
       word.reading = u"ニン";
     }
+    // 甲 as a word of its own is こう: the first of a series (甲乙丙, 甲種), the first party of a
+    // contract, the back of the hand (手の甲) or a shell; the helmet かぶと is written 兜 or 冑.
+    if (self == u"甲" && word.reading == u"カブト") word.reading = u"コウ";
     // 影 right after a noun of an act is the shadow it casts on an image and reads えい (浸潤影,
     // 亢進影 of radiology reports); IPAdic knows it only as the word かげ.
     if (self == u"影" && word.reading == u"カゲ" && i > 0 &&

@@ -192,6 +192,8 @@ TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
       {{{u"親", u"シン"}, {u"米", u"ベイ"}}, u"シンベイ"},
       {{{u"後", u"ノチ"}, {u"で", u"デ"}}, u"アトデ"},
       {{{u"後", u"ノチ"}, {u"に", u"ニ"}}, u"ノチニ"},
+      {{{u"甲", u"カブト"}, {u"は", u"ハ"}, {u"乙", u"オツ"}}, u"コウハオツ"},
+      {{{u"手", u"テ"}, {u"の", u"ノ"}, {u"甲", u"カブト"}}, u"テノコウ"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);
