@@ -1,5 +1,7 @@
 #include "platform/ime/historical_kana.h"
 
+#include <algorithm>
+
 namespace orvanta::platform {
 namespace {
 
@@ -66,7 +68,10 @@ void restoreWrittenSpelling(std::u16string_view written, std::u16string_view mod
   std::size_t at = 0;
   for (Morpheme& m : analysis) {
     if (m.surface.empty()) continue;
-    const std::size_t found = modern.find(m.surface, at);
+    // A word of the user's keeps the surface as written; the others have the modern one.
+    const std::size_t inModern = modern.find(m.surface, at);
+    const std::size_t inWritten = written.find(m.surface, at);
+    const std::size_t found = std::min(inModern, inWritten);
     if (found == std::u16string_view::npos) continue;  // not from the text; left as it is
     at = found + m.surface.size();
     const std::u16string_view original = written.substr(found, m.surface.size());

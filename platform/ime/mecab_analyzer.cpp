@@ -465,15 +465,17 @@ const std::string& MecabAnalyzer::dictionaryDir() const { return impl_->dictiona
 
 std::vector<Morpheme> MecabAnalyzer::parse(std::u16string_view text) {
   const std::u16string modern = modernKanaSpelling(text);
-  std::vector<Morpheme> analysis = parseModern(modern);
+  std::vector<Morpheme> analysis = parseModern(modern, text);
   if (modern != text) restoreWrittenSpelling(text, modern, analysis);
   return analysis;
 }
 
-std::vector<Morpheme> MecabAnalyzer::parseModern(std::u16string_view text) {
+std::vector<Morpheme> MecabAnalyzer::parseModern(std::u16string_view text, std::u16string_view written) {
   std::lock_guard lock(impl_->mutex);
   utf16ToUtf8Into(text, impl_->sentence);
-  impl_->userDictionary.find(text, impl_->userSpans);
+  // The user's words are looked for as written (思ひ出 of the user's is found in 思ひ出 of the
+  // text); the respelling keeps every offset, so their spans hold in the modern text.
+  impl_->userDictionary.find(written, impl_->userSpans);
   if (impl_->sentence.size() > kWholeTextBytes) return parseInWindows(impl_->sentence);
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_ONE_BEST);
@@ -547,7 +549,7 @@ void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const Analysi
   const bool respelt = modern != written;
   std::lock_guard lock(impl_->mutex);
   utf16ToUtf8Into(text, impl_->sentence);
-  impl_->userDictionary.find(text, impl_->userSpans);
+  impl_->userDictionary.find(written, impl_->userSpans);
   if (impl_->sentence.size() > kWholeTextBytes) {
     // The analyses after the best of a long text differ from it in one word somewhere: only the
     // best is worth its cost.

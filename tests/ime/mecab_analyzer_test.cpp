@@ -187,6 +187,20 @@ TEST(ImeMecabAnalyzerTest, ReadsHistoricalKanaAsWrittenAndLeavesModernTextAlone)
   const std::u16string modern[] = {u"東京へ行く。",         u"彼がふと笑った。",     u"私はひたすら待った。",
                                    u"大ふろしきを広げる。", u"何かふと思い出した。", u"駅へたどり着く。"};
   for (const auto& text : modern) EXPECT_EQ(modernKanaSpelling(text), text);
+  // A word of the user's in historical kana is found as written and keeps the user's reading.
+  MecabAnalyzer analyzer(MecabAnalyzer::findDictionary());
+  analyzer.setUserWords({{u"思ひ出", u"オモヒデ"}});
+  const auto withUserWord = analyzer.parse(u"夏の思ひ出を言ふ。");
+  EXPECT_EQ(joinedSurfaces(withUserWord), u"夏の思ひ出を言ふ。");
+  bool userWordFound = false;
+  for (const auto& m : withUserWord) {
+    if (m.userWord) {
+      userWordFound = true;
+      EXPECT_EQ(m.surface, u"思ひ出");
+      EXPECT_EQ(m.reading, u"オモヒデ");
+    }
+  }
+  EXPECT_TRUE(userWordFound);
   // Every respelling keeps the length, so offsets into the text hold.
   EXPECT_EQ(modernKanaSpelling(u"向かひて言ふ事"), u"向かいて言う事");
 }
