@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/ime/historical_kana.h"
 #include "platform/ime/input_method_error.h"
 #include "platform/ime/reading_adjustments.h"
 #include "platform/locale/utf.h"
@@ -463,9 +464,18 @@ void MecabAnalyzer::setUserWords(std::vector<UserWord> words) {
 const std::string& MecabAnalyzer::dictionaryDir() const { return impl_->dictionaryDir; }
 
 std::vector<Morpheme> MecabAnalyzer::parse(std::u16string_view text) {
+  const std::u16string modern = modernKanaSpelling(text);
+  std::vector<Morpheme> analysis = parseModern(modern, text);
+  if (modern != text) restoreWrittenSpelling(text, modern, analysis);
+  return analysis;
+}
+
+std::vector<Morpheme> MecabAnalyzer::parseModern(std::u16string_view text, std::u16string_view written) {
   std::lock_guard lock(impl_->mutex);
   utf16ToUtf8Into(text, impl_->sentence);
-  impl_->userDictionary.find(text, impl_->userSpans);
+  // The user's words are looked for as written (思ひ出 of the user's is found in 思ひ出 of the
+  // text); the respelling keeps every offset, so their spans hold in the modern text.
+  impl_->userDictionary.find(written, impl_->userSpans);
   if (impl_->sentence.size() > kWholeTextBytes) return parseInWindows(impl_->sentence);
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_ONE_BEST);
@@ -532,15 +542,19 @@ std::vector<std::vector<Morpheme>> MecabAnalyzer::parseNBest(std::u16string_view
   return analyses;
 }
 
-void MecabAnalyzer::visitNBest(std::u16string_view text, int n, const AnalysisVisitor& visit) {
+void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const AnalysisVisitor& visit) {
   if (n <= 0) return;
+  const std::u16string modern = modernKanaSpelling(written);
+  const std::u16string_view text = modern;
+  const bool respelt = modern != written;
   std::lock_guard lock(impl_->mutex);
   utf16ToUtf8Into(text, impl_->sentence);
-  impl_->userDictionary.find(text, impl_->userSpans);
+  impl_->userDictionary.find(written, impl_->userSpans);
   if (impl_->sentence.size() > kWholeTextBytes) {
     // The analyses after the best of a long text differ from it in one word somewhere: only the
     // best is worth its cost.
-    const std::vector<Morpheme> best = parseInWindows(impl_->sentence);
+    std::vector<Morpheme> best = parseInWindows(impl_->sentence);
+    if (respelt) restoreWrittenSpelling(written, text, best);
     if (!best.empty()) visit(best);
     return;
   }
@@ -556,6 +570,7 @@ void MecabAnalyzer::visitNBest(std::u16string_view text, int n, const AnalysisVi
     if (i > 0 && !lattice->next()) break;
     fillAnalysis(lattice, impl_->nodes, impl_->userSpans, impl_->layout, analysis);
     analysis = adjustAroundUserWords(std::move(analysis));
+    if (respelt) restoreWrittenSpelling(written, text, analysis);
     if (!visit(analysis)) break;
   }
 }

@@ -71,6 +71,7 @@ class MecabAnalyzer {
   static std::string findDictionary();
 
  private:
+  std::vector<Morpheme> parseModern(std::u16string_view text, std::u16string_view written);
   std::vector<Morpheme> parseInWindows(std::string_view text);
 
   struct Impl;

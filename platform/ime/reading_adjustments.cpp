@@ -671,6 +671,8 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
         (surface(i + 2).starts_with(u"更け") || surface(i + 2).starts_with(u"明け"))) {
       word.reading = u"ヨ";
     }
+    // 後で: later, afterwards (あとで); IPAdic gives the bound noun 後 its literary ノチ there too.
+    if (self == u"後" && word.reading == u"ノチ" && surface(i + 1) == u"で") word.reading = u"アト";
     // 行った is 行く when it has a goal or a means of travel, 行う when it has an object.
     if (self == u"行っ" && word.reading == u"オコナッ") {
       const bool goal = isOneOf(surface(i - 1), {u"へ", u"まで", u"に"});
@@ -762,6 +764,16 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
          isOneOf(surface(i - 1), {u"被告", u"受取", u"名宛", u"立会", u"管財", u"引受"}))) {
       word.reading = u"ニン";
     }
+    // 甲 as a word of its own is こう: the first of a series (甲乙丙, 甲種), the first party of a
+    // contract, the back of the hand (手の甲) or a shell; the helmet かぶと is written 兜 or 冑.
+    if (self == u"甲" && word.reading == u"カブト") word.reading = u"コウ";
+    // 影 right after a noun of an act is the shadow it casts on an image and reads えい (浸潤影,
+    // 亢進影 of radiology reports); IPAdic knows it only as the word かげ.
+    if (self == u"影" && word.reading == u"カゲ" && i > 0 &&
+        analysis[i - 1].wordClass == WordClass::VerbalNoun && !surface(i - 1).empty() &&
+        !isKanaUnit(surface(i - 1).back())) {
+      word.reading = u"エイ";
+    }
     // A noun right after a verb's stem makes a compound with it, and the nouns that take rendaku
     // there take it (飲み薬 ぐすり, 取り皿 ざら, 話し声 ごえ, 割り箸 ばし); IPAdic analyses such a
     // compound that it lacks as two words and reads the noun as it stands alone. Not after a
@@ -822,6 +834,41 @@ void splitMinutesFromFractions(std::vector<Morpheme>& analysis) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Classical style
+
+// Whether a sentence is in classical style: it holds an auxiliary that modern prose does not use
+// (消えにけり, 知るべし, 夢のごとし), a negative continued by して (絶えずして), or a verb in historical
+// kana (言ふ, ゐる). ける and けれ are left out: alone they are also 蹴る of modern text in kana.
+bool isClassical(const std::vector<Morpheme>& analysis) {
+  for (std::size_t i = 0; i < analysis.size(); ++i) {
+    const u16string_view self = analysis[i].surface;
+    if (isOneOf(self, {u"けり", u"べし", u"ごとし", u"らむ", u"けむ", u"たまふ", u"給ふ"})) {
+      return true;
+    }
+    if (self.ends_with(u"ず") && i + 2 < analysis.size() && analysis[i + 1].surface == u"し" &&
+        analysis[i + 2].surface == u"て") {
+      return true;
+    }
+    if (self.find_first_of(u"ゐゑ") != u16string_view::npos) return true;
+    if (self.size() >= 2 && self.back() == u'ふ' && !isKanaUnit(self.front())) return true;
+  }
+  return false;
+}
+
+// In classical style a few words take their literary reading: 夜 よ (春の夜の夢), 行く ゆく (行く河
+// の流れ). Modern prose keeps よる and いく.
+void readClassicalStyle(std::vector<Morpheme>& analysis) {
+  if (!isClassical(analysis)) return;
+  for (Morpheme& word : analysis) {
+    if (word.userWord) continue;
+    if (word.surface == u"夜" && word.reading == u"ヨル") word.reading = u"ヨ";
+    if (isOneOf(word.surface, {u"行く", u"行き", u"行か", u"行け"}) && word.reading.starts_with(u"イ")) {
+      word.reading.replace(0, 1, u"ユ");
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
@@ -829,6 +876,7 @@ std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
   splitMinutesFromFractions(analysis);
   analysis = readNumbers(std::move(analysis));
   readWordsInContext(analysis);
+  readClassicalStyle(analysis);
   return analysis;
 }
 

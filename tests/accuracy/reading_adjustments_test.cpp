@@ -190,6 +190,47 @@ TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
       {{{u"満", u"マン"}, {u"月", u"ツキ"}}, u"マンツキ"},
       {{{u"親", u"シン"}, {u"プロセス", u"プロセス"}}, u"オヤプロセス"},
       {{{u"親", u"シン"}, {u"米", u"ベイ"}}, u"シンベイ"},
+      {{{u"後", u"ノチ"}, {u"で", u"デ"}}, u"アトデ"},
+      {{{u"後", u"ノチ"}, {u"に", u"ニ"}}, u"ノチニ"},
+      {{{u"甲", u"カブト"}, {u"は", u"ハ"}, {u"乙", u"オツ"}}, u"コウハオツ"},
+      {{{u"手", u"テ"}, {u"の", u"ノ"}, {u"甲", u"カブト"}}, u"テノコウ"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);
+  }
+}
+
+// 影 after a noun of an act is the shadow on an image (浸潤影 しんじゅんえい); after other words
+// it stays かげ.
+TEST(ImeReadingAdjustmentsTest, ReadsTheShadowOfAnImageAfterANounOfAnAct) {
+  const struct {
+    std::vector<Morpheme> analysis;
+    std::u16string_view reading;
+  } cases[] = {
+      {{{u"浸潤", u"シンジュン", false, WordClass::VerbalNoun}, {u"影", u"カゲ"}}, u"シンジュンエイ"},
+      {{{u"木", u"キ"}, {u"影", u"カゲ"}}, u"キカゲ"},
+      {{{u"浸潤", u"シンジュン", false, WordClass::VerbalNoun}, {u"の", u"ノ"}, {u"影", u"カゲ"}},
+       u"シンジュンノカゲ"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);
+  }
+}
+
+// A sentence in classical style gives 夜 and 行く their literary readings; modern prose, and a
+// modern verb that shares a classical ending's kana (ける of 蹴る), keep theirs.
+TEST(ImeReadingAdjustmentsTest, ReadsLiteraryWordsInClassicalStyle) {
+  const struct {
+    std::vector<Morpheme> analysis;
+    std::u16string_view reading;
+  } cases[] = {
+      {{{u"夜", u"ヨル"}, {u"は", u"ハ"}, {u"明け", u"アケ"}, {u"に", u"ニ"}, {u"けり", u"ケリ"}},
+       u"ヨハアケニケリ"},
+      {{{u"行く", u"イク"}, {u"河", u"カワ"}, {u"絶えず", u"タエズ"}, {u"し", u"シ"}, {u"て", u"テ"}},
+       u"ユクカワタエズシテ"},
+      {{{u"夜", u"ヨル"}, {u"に", u"ニ"}, {u"想ふ", u"オモフ"}}, u"ヨニオモフ"},
+      {{{u"夜", u"ヨル"}, {u"に", u"ニ"}, {u"行く", u"イク"}}, u"ヨルニイク"},
+      {{{u"夜", u"ヨル"}, {u"に", u"ニ"}, {u"ける", u"ケル"}}, u"ヨルニケル"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);

@@ -6,7 +6,7 @@ set -u
 run=$1 host=$2
 classes='HKLM\Software\Classes'
 other='{00000000-1111-2222-3333-444444444444}'
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $* (exit status $?)"; exit 1; }
 "$run" "$host" /RegServer || fail "/RegServer"
 "$run" reg add "$classes\\InDesign.Application\\CLSID" /ve /d "$other" /f >/dev/null || fail "reg add"
 "$run" "$host" /UnregServer || fail "/UnregServer"

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/ime/historical_kana.h"
 #include "platform/ime/input_method_error.h"
 
 namespace orvanta::platform {
@@ -154,6 +155,54 @@ TEST(ImeMecabAnalyzerTest, UserWordsOfALongTextStandWholeAcrossTheWindows) {
       EXPECT_EQ(read, occurrences) << c.word.size() << " units, shift " << shift;
     }
   }
+}
+
+// Historical kana of older text is read in modern spelling and given back as written: the verb
+// stands whole with its reading ending in the kana as written. Modern text that merely looks alike
+// (a particle へ, a ふ or ひ starting a word) keeps its spelling, and so its analysis.
+TEST(ImeMecabAnalyzerTest, ReadsHistoricalKanaAsWrittenAndLeavesModernTextAlone) {
+  struct Case {
+    std::u16string text;
+    std::u16string word;
+    std::u16string reading;
+  };
+  const Case historical[] = {
+      {u"故郷に向かひて言ふことなし。", u"言ふ", u"イフ"},
+      {u"君を想ふ。", u"想ふ", u"オモフ"},
+      {u"よく考へる人だ。", u"考へる", u"カンガヘル"},
+      {u"庭にゐる猫。", u"ゐる", u"ヰル"},
+  };
+  for (const auto& c : historical) {
+    const auto analysis = MecabAnalyzer::shared().parse(c.text);
+    EXPECT_EQ(joinedSurfaces(analysis), c.text);
+    bool found = false;
+    for (const auto& m : analysis) {
+      if (m.surface == c.word) {
+        found = true;
+        EXPECT_EQ(m.reading, c.reading);
+      }
+    }
+    EXPECT_TRUE(found) << "the verb is not one word";
+  }
+  const std::u16string modern[] = {u"東京へ行く。",         u"彼がふと笑った。",     u"私はひたすら待った。",
+                                   u"大ふろしきを広げる。", u"何かふと思い出した。", u"駅へたどり着く。"};
+  for (const auto& text : modern) EXPECT_EQ(modernKanaSpelling(text), text);
+  // A word of the user's in historical kana is found as written and keeps the user's reading.
+  MecabAnalyzer analyzer(MecabAnalyzer::findDictionary());
+  analyzer.setUserWords({{u"思ひ出", u"オモヒデ"}});
+  const auto withUserWord = analyzer.parse(u"夏の思ひ出を言ふ。");
+  EXPECT_EQ(joinedSurfaces(withUserWord), u"夏の思ひ出を言ふ。");
+  bool userWordFound = false;
+  for (const auto& m : withUserWord) {
+    if (m.userWord) {
+      userWordFound = true;
+      EXPECT_EQ(m.surface, u"思ひ出");
+      EXPECT_EQ(m.reading, u"オモヒデ");
+    }
+  }
+  EXPECT_TRUE(userWordFound);
+  // Every respelling keeps the length, so offsets into the text hold.
+  EXPECT_EQ(modernKanaSpelling(u"向かひて言ふ事"), u"向かいて言う事");
 }
 
 }  // namespace
