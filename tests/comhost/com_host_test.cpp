@@ -24,6 +24,7 @@
 #include "platform/automation/com_automation.h"
 #include "platform/locale/cp932.h"
 #include "platform/locale/utf.h"
+#include "tests/comhost/host_control_win.h"
 
 // clang-format off
 #include <windows.h>
@@ -49,45 +50,6 @@ ObjectPtr objectOf(const Variant& value) {
   if (const auto* object = std::get_if<ObjectPtr>(&value)) return *object;
   throw std::runtime_error("not an object: " + std::string(platform::variantKindName(value)));
 }
-
-// The control object of a fresh orvanta-host.exe, which COM starts for it; the host ends when the
-// last of its objects has been released.
-class HostControl {
- public:
-  HostControl() {
-    CLSID classId{};
-    check(::CLSIDFromProgID(host::kControlProgId, &classId), "CLSIDFromProgID(Orvanta.LayoutHost)");
-    IDispatch* dispatch = nullptr;
-    check(::CoCreateInstance(classId, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                             reinterpret_cast<void**>(&dispatch)),
-          "CoCreateInstance(Orvanta.LayoutHost)");
-    object_ = platform::wrapComDispatch(dispatch);
-    dispatch->Release();
-  }
-
-  void openText(const std::u16string& text) { call(u"OpenText", {text}); }
-  void selectText(std::int32_t start, std::int32_t length) { call(u"SelectText", {start, length}); }
-  void selectObject(const std::u16string& typeName) { call(u"SelectObject", {typeName}); }
-  void closeAll() { call(u"CloseAll", {}); }
-  std::string document() { return u8(std::get<std::u16string>(call(u"Document", {}))); }
-  DWORD processId() {
-    return static_cast<DWORD>(std::get<std::int32_t>(platform::getProperty(*object_, u"ProcessId")));
-  }
-  AutomationObject& object() { return *object_; }
-
- private:
-  static void check(HRESULT status, const char* what) {
-    if (FAILED(status)) {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
-      throw std::runtime_error(std::string(what) + " failed: " + code);
-    }
-  }
-  Variant call(std::u16string_view name, const std::vector<Variant>& args) {
-    return platform::callMethod(*object_, name, args);
-  }
-  ObjectPtr object_;
-};
 
 class ComHostTest : public ::testing::Test {
  protected:
