@@ -79,9 +79,16 @@ for run in "$(ruby 0 2 '')" "$(ruby 3 2 '')" "$(ruby 6 1 '')"; do
 done
 [ "$(grep -o '"start"' <<<"$after" | wc -l)" -eq 3 ] || fail "other ruby than the three runs"
 
-# 4. Group ruby over 東京 from the manual window, its reading field filled as typing would.
+# 4. Group ruby over 東京 from the manual window, the reading typed into its field.
 control select 3 2 || fail "the selection was refused"
-control settext 手動ルビ振り EDIT 2 とうきょう || fail "the reading field could not be filled"
+at=$(control center 手動ルビ振り ルビをふる 2) || fail "no second ルビをふる in the manual ruby window"
+read -r x y <<<"$at"
+xdotool mousemove $((x - 150)) "$y" click 1  # the reading field, left of its button
+# xdotool types kana by mapping them onto a spare key, and Wine loses the first key pressed after
+# that first change of the keyboard map: a kana typed and rubbed out first, then the reading.
+xdotool type --delay 80 と
+xdotool key BackSpace
+xdotool type --delay 80 とうきょう
 click 手動ルビ振り ルビをふる 2
 wait_for "the group ruby of the manual window" has "$(ruby 3 2 とうきょう)"
 after=$(document)

@@ -1,13 +1,11 @@
 // A small command-line driver for the end-to-end test under Wine: it sets the selection of the
 // running orvanta-host.exe and reads its document back through the control object, and reaches
-// the windows of orvanta.exe where xdotool cannot (moving a window, the screen place of a control,
-// text that xdotool cannot type into Wine):
+// the windows of orvanta.exe where xdotool cannot (moving a window, the screen place of a control):
 //   host_control_tool running                       status 0 once a host is in the running object table
 //   host_control_tool select START LENGTH
 //   host_control_tool document                      the document as JSON, UTF-8
 //   host_control_tool move TITLE X Y                the top-level window TITLE to screen X Y
 //   host_control_tool center TITLE CAPTION [N]      "X Y" on screen of the Nth control CAPTION
-//   host_control_tool settext TITLE CLASS N TEXT    the Nth control of window class CLASS gets TEXT
 // Controls are counted from 1 in their drawing order, which is the order they were made in.
 #include <cstdio>
 #include <stdexcept>
@@ -60,17 +58,11 @@ std::wstring textOf(HWND window) {
   return text;
 }
 
-std::wstring classOf(HWND window) {
-  wchar_t name[256] = {};
-  ::GetClassNameW(window, name, 255);
-  return name;
-}
-
 int run(const std::vector<std::wstring>& args) {
   const auto usage = [] {
     std::fputs(
         "usage: host_control_tool running | select START LENGTH | document | move TITLE X Y |"
-        " center TITLE CAPTION [N] | settext TITLE CLASS N TEXT\n",
+        " center TITLE CAPTION [N]\n",
         stderr);
     return 2;
   };
@@ -98,11 +90,6 @@ int run(const std::vector<std::wstring>& args) {
     ::GetWindowRect(control, &rect);
     print(std::to_string((rect.left + rect.right) / 2) + " " + std::to_string((rect.top + rect.bottom) / 2) +
           "\n");
-  } else if (command == L"settext" && args.size() == 5) {
-    HWND control = nthChild(topLevelWindow(args[1]), std::stoi(args[3]), [&](HWND child) {
-      return _wcsicmp(classOf(child).c_str(), args[2].c_str()) == 0;
-    });
-    ::SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(args[4].c_str()));
   } else {
     return usage();
   }
