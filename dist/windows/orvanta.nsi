@@ -32,8 +32,8 @@ Section "Orvanta"
   File "${STAGE}\orvanta.exe"
   File "${STAGE}\orvanta-ruby.exe"
 !if /FileExists "${STAGE}\orvanta-host.exe"
+  ; Its type library is a resource of the program, registered from there.
   File "${STAGE}\orvanta-host.exe"
-  File /nonfatal "${STAGE}\*.tlb"
 !endif
   SetOutPath "$INSTDIR\docs"
   File "${STAGE}\docs\*.*"
@@ -75,7 +75,6 @@ Section "Uninstall"
   Delete "$INSTDIR\orvanta.exe"
   Delete "$INSTDIR\orvanta-ruby.exe"
   Delete "$INSTDIR\orvanta-host.exe"
-  Delete "$INSTDIR\*.tlb"
   RMDir /r "$INSTDIR\docs"
   Delete "$INSTDIR\Uninstall.exe"
   ; Only when empty: files the user put there stay.

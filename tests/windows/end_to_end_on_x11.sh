@@ -24,9 +24,9 @@ fail() {
   for log in host.err orvanta.err; do [ -s "$work/$log" ] && { echo "$log:"; cat "$work/$log"; }; done
   exit 1
 }
-wait_for() {  # wait_for WHAT COMMAND...: up to 60 seconds
+wait_for() {  # wait_for WHAT COMMAND...: up to 120 seconds (a busy machine starts Wine slowly)
   local what=$1; shift
-  for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
+  for _ in $(seq 1200); do "$@" && return 0; sleep 0.1; done
   fail "$what did not happen"
 }
 # The driver's arguments and output are Japanese: UTF-8 on both sides.

@@ -19,9 +19,9 @@ cleanup() {
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
-wait_for() {  # wait_for WHAT COMMAND...: up to 60 seconds
+wait_for() {  # wait_for WHAT COMMAND...: up to 120 seconds (a busy machine starts Wine slowly)
   local what=$1; shift
-  for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
+  for _ in $(seq 1200); do "$@" && return 0; sleep 0.1; done
   echo "FAIL: $what did not happen"
   exit 1
 }
@@ -30,6 +30,9 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work
 pids+=("$!")
 wait_for "Xvfb's start" test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
+
+# The prefix is made before the program starts, so that the waits below are the program's alone.
+"$(dirname "$0")/../../scripts/wine-prefix" "$ORVANTA_WINEPREFIX" || { echo "FAIL: no Wine prefix"; exit 1; }
 
 # The exchange file would be written into the current folder.
 (cd "$work" && "$wine_run" "$orvanta" >"$work/out" 2>"$work/err"; echo $? >"$work/status") &
