@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "host/dbus_service.h"
-#include "host/layout_host_application.h"
 #include "host/layout_host.h"
+#include "host/layout_host_application.h"
 #include "host/window/dbus_pump.h"
 #include "host/window/document_layout.h"
 #include "host/window/document_view.h"
@@ -33,16 +33,16 @@
 namespace orvanta::host {
 namespace {
 
-struct RubySpec {
+struct GivenRuby {
   std::size_t start;
   std::size_t length;
   std::int32_t type;
   std::u16string string;
 };
 
-Document documentWith(std::u16string text, const std::vector<RubySpec>& rubies) {
+Document documentWith(std::u16string text, const std::vector<GivenRuby>& rubies) {
   Document document(std::move(text));
-  for (const RubySpec& ruby : rubies) {
+  for (const GivenRuby& ruby : rubies) {
     document.setRubyFlag(ruby.start, ruby.length, true);
     document.setRubyType(ruby.start, ruby.length, ruby.type);
     document.setRubyString(ruby.start, ruby.length, ruby.string);
@@ -75,7 +75,7 @@ struct ExpectedRuby {
 struct RubyCase {
   const char* name;
   std::u16string text;
-  std::vector<RubySpec> rubies;
+  std::vector<GivenRuby> rubies;
   std::vector<ExpectedRuby> expected;
 };
 
@@ -150,7 +150,7 @@ TEST(HostWindowTest, RubyOverhangsNeighbouringKanaBeforeItSpreadsTheBase) {
   struct Case {
     const char* name;
     std::u16string text;
-    std::vector<RubySpec> rubies;
+    std::vector<GivenRuby> rubies;
     std::size_t ruby;  // which ruby of the layout is checked
     // In ruby characters: how far the ruby reaches beyond the base's slot on each side, and the
     // space added to the base.
@@ -252,7 +252,7 @@ TEST(HostWindowTest, LinesWrapToTheWidthByTheJapaneseRulesAndKeepGroupRubyTogeth
   struct Case {
     const char* name;
     std::u16string text;
-    std::vector<RubySpec> rubies;
+    std::vector<GivenRuby> rubies;
     std::vector<std::u16string> lines;
   };
   const Case cases[] = {

@@ -8,26 +8,11 @@
 #   end_to_end_on_x11.sh WINE_RUN INSTALLER HOST_CONTROL_TOOL WORK_DIR
 set -uo pipefail
 wine_run=$(realpath "$1") installer=$(realpath "$2") tool=$(realpath "$3") work=$4
-rm -rf "$work" && mkdir -p "$work"
-export ORVANTA_WINEPREFIX=$work/prefix
-pids=()
-cleanup() {
-  WINEPREFIX=$ORVANTA_WINEPREFIX /usr/lib/wine/wineserver -k >/dev/null 2>&1
-  rm -rf "$ORVANTA_WINEPREFIX" "$ORVANTA_WINEPREFIX.lock"
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$(dirname "$0")/wine_on_x11.sh"
 fail() {
   echo "FAIL: $*"
   for log in host.err orvanta.err; do [ -s "$work/$log" ] && { echo "$log:"; cat "$work/$log"; }; done
   exit 1
-}
-wait_for() {  # wait_for WHAT COMMAND...: up to 120 seconds (a busy machine starts Wine slowly)
-  local what=$1; shift
-  for _ in $(seq 1200); do "$@" && return 0; sleep 0.1; done
-  fail "$what did not happen"
 }
 # The driver's arguments and output are Japanese: UTF-8 on both sides.
 control() { LC_ALL=C.UTF-8 ORVANTA_WINE_TIMEOUT=60 "$wine_run" "$tool" "$@" | tr -d '\r'; }
@@ -40,11 +25,6 @@ click() {  # click WINDOW CAPTION [N]: a press of the mouse on the control, as t
   # shellcheck disable=SC2086
   xdotool mousemove $at click 1
 }
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=("$!")
-wait_for "Xvfb's start" test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
 
 # 1. The installer, silently.
 "$wine_run" "$installer" /S || fail "the installer exited with $?"

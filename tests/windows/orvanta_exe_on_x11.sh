@@ -7,29 +7,7 @@
 #   orvanta_exe_on_x11.sh WINE_RUN ORVANTA_EXE WORK_DIR
 set -uo pipefail
 wine_run=$(realpath "$1") orvanta=$(realpath "$2") work=$3
-rm -rf "$work" && mkdir -p "$work"
-# A prefix of its own: the COM server tests of the build's prefix register, start and kill servers.
-export ORVANTA_WINEPREFIX=$work/prefix
-pids=()
-cleanup() {
-  WINEPREFIX=$ORVANTA_WINEPREFIX /usr/lib/wine/wineserver -k >/dev/null 2>&1
-  rm -rf "$ORVANTA_WINEPREFIX" "$ORVANTA_WINEPREFIX.lock"
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
-wait_for() {  # wait_for WHAT COMMAND...: up to 120 seconds (a busy machine starts Wine slowly)
-  local what=$1; shift
-  for _ in $(seq 1200); do "$@" && return 0; sleep 0.1; done
-  echo "FAIL: $what did not happen"
-  exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=("$!")
-wait_for "Xvfb's start" test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/wine_on_x11.sh"
 
 # The prefix is made before the program starts, so that the waits below are the program's alone.
 "$(dirname "$0")/../../scripts/wine-prefix" "$ORVANTA_WINEPREFIX" || { echo "FAIL: no Wine prefix"; exit 1; }

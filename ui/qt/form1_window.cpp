@@ -6,9 +6,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <algorithm>
-#include <cmath>
 
+#include "ui/progress_steps.h"
 #include "ui/qt/about_window.h"
 #include "ui/qt/form2_window.h"
 #include "ui/qt/program_icon.h"
@@ -23,10 +22,6 @@ constexpr int kOverallHeight = 1785;
 // The frame the layout was drawn for, used where the platform reports none: title bar and top
 // border, then the bottom border.
 constexpr int kAssumedFrameHeight = 345 + 60;
-// The bar is drawn in this many steps; the logic keeps the exact single-precision values.
-constexpr int kProgressSteps = 1000;
-// The bar is painted at once (the run does not return to the event loop) at most this often.
-constexpr int kPaintedSteps = 100;
 
 }  // namespace
 
@@ -98,14 +93,11 @@ void Form1Window::setProgressValue(float value) {
   updateProgressBar();
 }
 
-// The run keeps the event loop waiting, so the bar is painted directly, but only when it has
-// moved by a visible step: a long text would otherwise spend its time painting.
 void Form1Window::updateProgressBar() {
-  const float fraction = progressMax_ > 0.0f ? progressValue_ / progressMax_ : 0.0f;
-  const int step = std::clamp(static_cast<int>(std::lround(fraction * kProgressSteps)), 0, kProgressSteps);
+  const int step = progressStep(progressValue_, progressMax_);
   if (step == progressBar1_->value()) return;
   progressBar1_->setValue(step);
-  const int painted = step * kPaintedSteps / kProgressSteps;
+  const int painted = paintedProgressStep(step);
   if (painted != paintedStep_ && progressBar1_->isVisible()) {
     paintedStep_ = painted;
     progressBar1_->repaint();

@@ -1,9 +1,7 @@
 // The main window's controls, placed in twips.
 #include "ui/win32/form1_window_win.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "ui/progress_steps.h"
 #include "ui/win32/about_window_win.h"
 #include "ui/win32/form2_window_win.h"
 
@@ -18,10 +16,6 @@ namespace {
 constexpr int kClientWidth = 4680;
 // The overall height, title bar and borders included.
 constexpr int kOverallHeight = 1785;
-// The bar is drawn in this many steps; the logic keeps the exact single-precision values.
-constexpr int kProgressSteps = 1000;
-// The bar is painted at once (the run does not return to the message loop) at most this often.
-constexpr int kPaintedSteps = 100;
 
 void loadProgressBarClass() {
   static const bool loaded = [] {
@@ -76,16 +70,13 @@ void Form1Window::setProgressValue(float value) {
   updateProgressBar();
 }
 
-// The run keeps the message loop waiting, so the bar is painted directly, but only when it has
-// moved by a visible step: a long text would otherwise spend its time painting.
 void Form1Window::updateProgressBar() {
-  const float fraction = progressMax_ > 0.0f ? progressValue_ / progressMax_ : 0.0f;
-  const int step = std::clamp(static_cast<int>(std::lround(fraction * kProgressSteps)), 0, kProgressSteps);
+  const int step = progressStep(progressValue_, progressMax_);
   if (step == barStep_) return;
   barStep_ = step;
   HWND bar = control("ProgressBar1");
   ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(step), 0);
-  const int painted = step * kPaintedSteps / kProgressSteps;
+  const int painted = paintedProgressStep(step);
   if (painted != paintedStep_ && ::IsWindowVisible(bar)) {
     paintedStep_ = painted;
     ::UpdateWindow(bar);

@@ -107,23 +107,24 @@ WindowPointer TopLevelWindow::control(std::string_view name) const {
   return nullptr;
 }
 
-void TopLevelWindow::createControls(const std::vector<ControlSpec>& controls, FontPointer font) {
+void TopLevelWindow::createControls(const std::vector<ControlPlacement>& controls, FontPointer font) {
   if (window_ == nullptr) return;
   HWND previous = HWND_TOP;
-  for (const ControlSpec& spec : controls) {
+  for (const ControlPlacement& placed : controls) {
     const int id = kFirstControlId + static_cast<int>(controls_.size());
     HWND control = ::CreateWindowExW(
-        0, spec.windowClass, spec.caption != nullptr ? wide(spec.caption) : L"",
-        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | spec.style, twipsToPixels(spec.left, dpiX_),
-        twipsToPixels(spec.top, dpiY_), twipsToPixels(spec.width, dpiX_), twipsToPixels(spec.height, dpiY_),
-        window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
+        0, placed.windowClass, placed.caption != nullptr ? wide(placed.caption) : L"",
+        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | placed.style, twipsToPixels(placed.left, dpiX_),
+        twipsToPixels(placed.top, dpiY_), twipsToPixels(placed.width, dpiX_),
+        twipsToPixels(placed.height, dpiY_), window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        ::GetModuleHandleW(nullptr), nullptr);
     if (font != nullptr) ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // The dialog manager walks the controls in their drawing order, so that order is the keyboard
     // order: each control goes right behind the one before it.
     ::SetWindowPos(control, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     previous = control;
-    controls_.emplace_back(spec.name, control);
-    if (focus_ == nullptr && (spec.style & WS_TABSTOP) != 0) focus_ = control;
+    controls_.emplace_back(placed.name, control);
+    if (focus_ == nullptr && (placed.style & WS_TABSTOP) != 0) focus_ = control;
   }
 }
 

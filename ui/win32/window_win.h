@@ -25,7 +25,7 @@ inline int twipsToPixels(int twips, int dotsPerInch) {
 }
 
 // One child control: its window class, name, caption, style and place in twips.
-struct ControlSpec {
+struct ControlPlacement {
   const char* name;
   const wchar_t* windowClass;
   const char16_t* caption;
@@ -60,7 +60,7 @@ class TopLevelWindow {
 
   // Creates the controls, each with `font`, and puts them in the keyboard order given, which is
   // also the drawing order from the front: the first control is in front of every later one.
-  void createControls(const std::vector<ControlSpec>& controls, FontPointer font);
+  void createControls(const std::vector<ControlPlacement>& controls, FontPointer font);
   // The control's id for WM_COMMAND, from its place in the list given to createControls.
   int controlId(WindowPointer control) const;
 
