@@ -3,7 +3,8 @@
 
 ORVANTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Debian packages the project needs: toolchain and test libraries, MeCab with IPAdic, sd-bus and
+# Debian packages the project needs: toolchain and test libraries, MeCab with IPAdic and SKK's
+# large dictionary (skkdic-extra: the readings of compounds that IPAdic lacks), sd-bus and
 # the D-Bus daemon, Qt 6 Widgets with a Japanese font, Qt's own Japanese translations and Xvfb,
 # ICU (the host window's Japanese line breaking), ImageMagick (the screenshots), clang's fuzzing
 # runtime, kakasi and the Japanese manual pages for the benchmarks, LibreOffice Writer with its SDK
@@ -13,7 +14,7 @@ ORVANTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ORVANTA_PACKAGES=(
   cmake g++ make python3 pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  mecab libmecab-dev mecab-ipadic-utf8
+  mecab libmecab-dev mecab-ipadic-utf8 skkdic-extra
   libsystemd-dev dbus dbus-daemon
   qt6-base-dev libgl-dev xvfb xauth fonts-ipafont-gothic xdg-utils qt6-translations-l10n
   libicu-dev imagemagick

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/ime/compound_dictionary.h"
 #include "platform/ime/historical_kana.h"
 #include "platform/ime/input_method_error.h"
 #include "platform/ime/reading_adjustments.h"
@@ -246,6 +247,7 @@ void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, const UserSpans
 
 // The adjustments, applied around the user's words: their readings are the user's own.
 std::vector<Morpheme> adjustAroundUserWords(std::vector<Morpheme> analysis) {
+  joinDictionaryCompounds(analysis, CompoundDictionary::shared());
   if (std::none_of(analysis.begin(), analysis.end(), [](const Morpheme& m) { return m.userWord; })) {
     return adjustReadings(std::move(analysis));
   }

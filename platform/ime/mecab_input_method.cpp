@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ime/compound_dictionary.h"
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/ime/reading_adjustments.h"
 #include "platform/locale/cp932.h"
@@ -116,6 +117,19 @@ class MecabInputMethod final : public InputMethodApi {
       distinct = ranker_.add(reading_, analysis.size());
       return static_cast<int>(distinct) < kMaxCandidates;
     });
+    // A compound's other readings (日本 ニッポン beside ニホン, 上手 カミテ and ウワテ beside
+    // ジョウズ) are candidates too, after those of the analyses: the manual window offers them.
+    // They are added as readings of more than one word, so that the ranking keeps them last.
+    std::size_t kanji = text.size();
+    while (kanji > 0 && text[kanji - 1] >= u'\u3041' && text[kanji - 1] <= u'\u3096') --kanji;
+    for (const std::u16string_view reading :
+         CompoundDictionary::shared().readingsOf(std::u16string_view(text).substr(0, kanji))) {
+      if (static_cast<int>(distinct) >= kMaxCandidates) break;
+      reading_.assign(reading);
+      for (std::size_t i = kanji; i < text.size(); ++i)
+        reading_.push_back(static_cast<char16_t>(text[i] + 0x60));
+      distinct = ranker_.add(reading_, 2);  // never ahead of a reading of the analyses
+    }
     if (distinct == 0) return;
     const std::vector<std::u16string>& candidates = ranker_.ranked();
 

@@ -115,7 +115,7 @@ TEST(ReadingContextualSourceTest, ARunWithAnUnreadableKanjiGetsNoPartReading) {
     std::u16string_view text;
     std::u16string expected;
   } cases[] = {
-      {u"圧痛を認めた", group(u"", u"圧痛") + u"を" + group(u"みと", u"認") + u"めた"},
+      {u"圧痕を認めた", group(u"", u"圧痕") + u"を" + group(u"みと", u"認") + u"めた"},
       {u"此の地に", group(u"", u"此") + u"の" + group(u"ち", u"地") + u"に"},
   };
   for (const auto& c : cases) {

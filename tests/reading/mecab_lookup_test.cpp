@@ -59,6 +59,30 @@ TEST_F(ReadingMecabLookupTest, ListHoldsDistinctCandidatesBestFirst) {
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 }
 
+// A word's other readings, which no analysis gives, are offered after the analyses' own, with the
+// okurigana asked.
+TEST_F(ReadingMecabLookupTest, ListOffersAWordsOtherReadings) {
+  const struct {
+    std::u16string_view text;
+    std::u16string_view first;
+    std::vector<std::u16string_view> also;
+  } cases[] = {
+      {u"上手", u"じょうず", {u"かみて", u"うわて"}},
+      {u"日本", u"にほん", {u"にっぽん"}},
+      {u"大家に", u"おおやに", {u"たいかに"}},
+  };
+  for (const auto& c : cases) {
+    const auto list = ime.IME_getReadingList(c.text);
+    ASSERT_TRUE(list);
+    ASSERT_FALSE(list->empty());
+    EXPECT_EQ(list->front(), c.first);
+    for (const std::u16string_view reading : c.also) {
+      EXPECT_NE(std::find(list->begin(), list->end(), reading), list->end())
+          << platform::utf16ToUtf8(reading);
+    }
+  }
+}
+
 // A run of 300,000 kanji, far longer than any sentence: the lookup reads it whole, in both the
 // per-run and the contextual source, within half a gigabyte of address space (one lattice over the
 // whole run took gigabytes).

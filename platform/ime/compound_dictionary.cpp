@@ -1,0 +1,208 @@
+// SKK's dictionary format: comment lines start with ';'; the entries with okurigana come first, then
+// a line ";; okuri-nasi entries." and the entries without, one reading a line:
+//   ひなんじょ /避難所/
+//   いりぐち /入口/入り口;annotation/
+// Only the second part is read: the first holds verb stems (さしこm /差込/).
+#include "platform/ime/compound_dictionary.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+
+#include "platform/locale/utf.h"
+
+namespace orvanta::platform {
+namespace {
+
+constexpr const char* kDefaultPath = "/usr/share/skk/utf8/SKK-JISYO.L.utf8";
+// Compounds longer than this are names of institutions and titles, never split words of a run.
+constexpr std::size_t kLongestWord = 12;
+
+bool isKanji(char16_t unit) {
+  return (unit >= u'\u4E00' && unit <= u'\u9FFF') || (unit >= u'\u3400' && unit <= u'\u4DBF') ||
+         (unit >= u'\uF900' && unit <= u'\uFAFF') || unit == u'\u3005';
+}
+
+bool allKanji(std::u16string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isKanji);
+}
+
+bool isHiraganaReading(std::u16string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t unit) {
+    return (unit >= u'\u3041' && unit <= u'\u3096') || unit == u'\u30FC';
+  });
+}
+
+// A kana without its voicing mark (ガ カ, パ ハ): readings that differ in voicing alone (rendaku)
+// are nearer than readings that differ in a kana.
+char16_t unvoiced(char16_t unit) {
+  if (unit >= u'\u30AB' && unit <= u'\u30C2')
+    return (unit - u'\u30AB') % 2 == 1 ? static_cast<char16_t>(unit - 1) : unit;
+  if (unit >= u'\u30C4' && unit <= u'\u30C9')
+    return (unit - u'\u30C4') % 2 == 1 ? static_cast<char16_t>(unit - 1) : unit;
+  if (unit >= u'\u30CF' && unit <= u'\u30DD') return static_cast<char16_t>(unit - (unit - u'\u30CF') % 3);
+  return unit;
+}
+
+// The edit distance of two short readings, in half steps: a change of voicing costs one, any other
+// change two.
+std::size_t distance(std::u16string_view a, std::u16string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = 2 * j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = 2 * i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : unvoiced(a[i - 1]) == unvoiced(b[j - 1]) ? 1 : 2;
+      row[j] = std::min({row[j] + 2, row[j - 1] + 2, diagonal + change});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+const CompoundDictionary& CompoundDictionary::shared() {
+  static const CompoundDictionary dictionary = [] {
+    CompoundDictionary loaded;
+    const char* chosen = std::getenv("ORVANTA_COMPOUND_DICTIONARY");
+    const std::string path = chosen ? chosen : kDefaultPath;
+    if (!path.empty()) loaded.load(path);
+    return loaded;
+  }();
+  return dictionary;
+}
+
+bool CompoundDictionary::load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  bool withoutOkurigana = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (line[0] == ';') {
+      if (line.starts_with(";; okuri-nasi")) withoutOkurigana = true;
+      continue;
+    }
+    if (!withoutOkurigana) continue;
+    const std::size_t space = line.find(" /");
+    if (space == std::string::npos) continue;
+    const Utf8DecodeResult decodedReading = utf8ToUtf16(std::string_view(line).substr(0, space));
+    if (decodedReading.errorOffset) continue;
+    const std::u16string& reading = decodedReading.text;
+    if (!isHiraganaReading(reading)) continue;
+    std::string_view candidates = std::string_view(line).substr(space + 2);
+    while (!candidates.empty()) {
+      const std::size_t slash = candidates.find('/');
+      std::string_view candidate = candidates.substr(0, slash);
+      candidates = slash == std::string_view::npos ? std::string_view() : candidates.substr(slash + 1);
+      std::string_view annotation;
+      if (const std::size_t semicolon = candidate.find(';'); semicolon != std::string_view::npos) {
+        annotation = candidate.substr(semicolon + 1);
+        candidate = candidate.substr(0, semicolon);
+      }
+      // "?" marks a doubtful entry, "※仮名遣い" a reading in a spelling that is not the right one.
+      if (annotation.starts_with("?") || annotation.find("仮名遣い") != std::string_view::npos) continue;
+      const Utf8DecodeResult decoded = utf8ToUtf16(candidate);
+      if (decoded.errorOffset) continue;
+      const std::u16string& word = decoded.text;
+      if (word.size() < 2 || word.size() > kLongestWord || !allKanji(word)) continue;
+      const std::uint32_t at = static_cast<std::uint32_t>(text_.size());
+      text_ += word;
+      for (char16_t unit : reading)
+        text_.push_back(unit == u'\u30FC' ? unit : static_cast<char16_t>(unit + 0x60));
+      entries_.push_back({at, static_cast<std::uint32_t>(at + word.size()),
+                          static_cast<std::uint16_t>(word.size()),
+                          static_cast<std::uint16_t>(reading.size())});
+    }
+  }
+  sort();
+  return true;
+}
+
+void CompoundDictionary::add(std::u16string_view word, std::u16string_view reading) {
+  const std::uint32_t at = static_cast<std::uint32_t>(text_.size());
+  text_ += word;
+  for (char16_t unit : reading)
+    text_.push_back(unit == u'\u30FC' ? unit : static_cast<char16_t>(unit + 0x60));
+  entries_.push_back({at, static_cast<std::uint32_t>(at + word.size()),
+                      static_cast<std::uint16_t>(word.size()), static_cast<std::uint16_t>(reading.size())});
+  sort();
+}
+
+std::u16string_view CompoundDictionary::wordOf(const Entry& entry) const {
+  return std::u16string_view(text_).substr(entry.word, entry.wordLength);
+}
+
+void CompoundDictionary::sort() {
+  // Stable, so that a word's readings keep the dictionary's order.
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [this](const Entry& a, const Entry& b) { return wordOf(a) < wordOf(b); });
+}
+
+std::vector<std::u16string_view> CompoundDictionary::readingsOf(std::u16string_view word) const {
+  std::vector<std::u16string_view> readings;
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), word,
+                             [this](const Entry& entry, std::u16string_view w) { return wordOf(entry) < w; });
+  for (; at != entries_.end() && wordOf(*at) == word; ++at) {
+    readings.push_back(std::u16string_view(text_).substr(at->reading, at->readingLength));
+  }
+  return readings;
+}
+
+void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDictionary& dictionary) {
+  if (dictionary.size() == 0) return;
+  std::u16string word;
+  std::u16string partsReading;
+  for (std::size_t i = 0; i < analysis.size(); ++i) {
+    if (analysis[i].userWord || !allKanji(analysis[i].surface)) continue;
+    // The kanji words from i on, as far as a compound may reach.
+    std::size_t last = i;
+    std::size_t length = analysis[i].surface.size();
+    while (last + 1 < analysis.size() && !analysis[last + 1].userWord &&
+           allKanji(analysis[last + 1].surface) &&
+           length + analysis[last + 1].surface.size() <= kLongestWord) {
+      ++last;
+      length += analysis[last].surface.size();
+    }
+    for (std::size_t end = last; end + 1 > i && (end > i || analysis[i].surface.size() >= 2); --end) {
+      word.clear();
+      partsReading.clear();
+      bool partsRead = true;
+      for (std::size_t k = i; k <= end; ++k) {
+        word += analysis[k].surface;
+        partsReading += analysis[k].reading;
+        partsRead = partsRead && !analysis[k].reading.empty();
+      }
+      const std::vector<std::u16string_view> readings = dictionary.readingsOf(word);
+      if (readings.empty()) continue;
+      if (partsRead && std::find(readings.begin(), readings.end(), partsReading) != readings.end()) {
+        i = end;  // the parts read as the compound: nothing inside it changes either
+        break;
+      }
+      std::u16string_view chosen = readings.front();
+      std::size_t nearest = std::numeric_limits<std::size_t>::max();
+      for (const std::u16string_view reading : readings) {
+        const std::size_t d = distance(reading, partsReading);
+        if (d < nearest) {
+          nearest = d;
+          chosen = reading;
+        }
+      }
+      Morpheme joined;
+      joined.surface = word;
+      joined.reading.assign(chosen);
+      joined.wordClass = analysis[end].wordClass;
+      analysis.erase(analysis.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                     analysis.begin() + static_cast<std::ptrdiff_t>(end) + 1);
+      analysis[i] = std::move(joined);
+      break;
+    }
+  }
+}
+
+}  // namespace orvanta::platform

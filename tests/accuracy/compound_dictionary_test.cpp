@@ -1,0 +1,123 @@
+#include "platform/ime/compound_dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/ime/mecab_analyzer.h"
+#include "platform/locale/utf.h"
+
+namespace orvanta::platform {
+namespace {
+
+std::string describe(const std::vector<Morpheme>& analysis) {
+  std::u16string text;
+  for (const Morpheme& m : analysis) text += m.surface + u"/" + m.reading + u" ";
+  return utf16ToUtf8(text);
+}
+
+TEST(CompoundDictionaryTest, ReadsTheWordsWithoutOkuriganaOfTwoKanjiOrMore) {
+  const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "compounds.txt";
+  std::ofstream(path) << ";; -*- coding: utf-8 -*-\n"
+                         ";; okuri-ari entries.\n"
+                         "さしこm /差込/\n"
+                         ";; okuri-nasi entries.\n"
+                         "かづけ /日付/\n"
+                         "ひづけ /日付;annotation/\n"
+                         "ひなんじょ /避難所/\n"
+                         "あいちゃく /合着;?/\n"
+                         "あいず /会津;※仮名遣い「あいづ」/\n"
+                         "あい /愛/\n"
+                         "じぇいあーる /ＪＲ/\n"
+                         "abc /阿部/\n"
+                         "さしこみぐち /差込口/差し込み口/\n";
+  CompoundDictionary dictionary;
+  ASSERT_TRUE(dictionary.load(path.string()));
+  const struct {
+    std::u16string_view word;
+    std::vector<std::u16string_view> readings;
+  } cases[] = {
+      {u"日付", {u"カヅケ", u"ヒヅケ"}},  // both lines, in the file's order; annotations dropped
+      {u"避難所", {u"ヒナンジョ"}},
+      {u"差込口", {u"サシコミグチ"}},
+      {u"差込", {}},        // an entry with okurigana
+      {u"合着", {}},        // doubtful
+      {u"会津", {}},        // a spelling that is not the right one
+      {u"愛", {}},          // one kanji
+      {u"阿部", {}},        // a reading that is not kana
+      {u"差し込み口", {}},  // kana inside
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dictionary.readingsOf(c.word), c.readings) << utf16ToUtf8(c.word);
+  }
+  EXPECT_FALSE(CompoundDictionary().load((std::filesystem::path(testing::TempDir()) / "none.txt").string()));
+}
+
+// Words that the analysis split, or read otherwise than the compound: which ones are joined.
+TEST(CompoundDictionaryTest, JoinsTheWordsOfACompoundThatTheirReadingsMiss) {
+  CompoundDictionary dictionary;
+  dictionary.add(u"避難所", u"ひなんじょ");
+  dictionary.add(u"日本人", u"にほんじん");
+  dictionary.add(u"日付", u"かづけ");
+  dictionary.add(u"日付", u"ひづけ");
+  dictionary.add(u"圧痛", u"あっつう");
+  dictionary.add(u"日田", u"ひた");
+  dictionary.add(u"小山田", u"おやまだ");
+  dictionary.add(u"細動", u"さいどう");
+  dictionary.add(u"心房細動", u"しんぼうさいどう");
+  dictionary.add(u"入口", u"いりぐち");
+  Morpheme userWord{u"山田", u"サンダ"};
+  userWord.userWord = true;
+  const struct {
+    const char* what;
+    std::vector<Morpheme> analysis;
+    std::string expected;
+  } cases[] = {
+      {"a compound read by its parts",
+       {{u"避難", u"ヒナン"}, {u"所", u"ショ"}, {u"で", u"デ"}},
+       "避難所/ヒナンジョ で/デ "},
+      {"parts that already read as the compound",
+       {{u"日本", u"ニホン"}, {u"人", u"ジン"}},
+       "日本/ニホン 人/ジン "},
+      {"of several readings, the nearest: a change of voicing is nearer than another kana",
+       {{u"日", u"ビ"}, {u"付", u"ヅケ"}},
+       "日付/ヒヅケ "},
+      {"a part without a reading", {{u"圧", u"アツ"}, {u"痛", u""}}, "圧痛/アッツウ "},
+      {"one word of the analysis read otherwise", {{u"日田", u"ニッタ"}, {u"市", u"シ"}}, "日田/ヒタ 市/シ "},
+      {"a word of the user's is never joined", {{u"小", u"ショウ"}, userWord}, "小/ショウ 山田/サンダ "},
+      {"the longest compound wins",
+       {{u"心房", u"シンボウ"}, {u"細", u"ホソ"}, {u"動", u"ドウ"}},
+       "心房細動/シンボウサイドウ "},
+      {"kana between kanji ends a compound",
+       {{u"入", u"イ"}, {u"り", u"リ"}, {u"口", u"クチ"}},
+       "入/イ り/リ 口/クチ "},
+  };
+  for (auto c : cases) {
+    joinDictionaryCompounds(c.analysis, dictionary);
+    EXPECT_EQ(describe(c.analysis), c.expected) << c.what;
+  }
+}
+
+// Through the analyzer with the dictionary that the system installs (Debian's skkdic-extra).
+TEST(CompoundDictionaryTest, TheInstalledDictionaryReadsCompoundsThatIpadicSplits) {
+  ASSERT_GT(CompoundDictionary::shared().size(), 100'000u)
+      << "SKK's large dictionary (package skkdic-extra) is not installed";
+  const struct {
+    std::u16string_view text, reading;
+  } cases[] = {
+      {u"避難所で", u"ヒナンジョデ"}, {u"心房細動を", u"シンボウサイドウヲ"},
+      {u"演算子の", u"エンザンシノ"}, {u"行番号", u"ギョウバンゴウ"},
+      {u"日本人", u"ニホンジン"},
+  };
+  for (const auto& c : cases) {
+    std::u16string reading;
+    for (const Morpheme& m : MecabAnalyzer::shared().parse(c.text)) reading += m.reading;
+    EXPECT_EQ(utf16ToUtf8(reading), utf16ToUtf8(c.reading)) << utf16ToUtf8(c.text);
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::platform
