@@ -16,6 +16,11 @@ namespace {
 using std::u16string;
 using std::u16string_view;
 
+bool isIdeograph(char16_t unit) {
+  return (unit >= u'\u4E00' && unit <= u'\u9FFF') || (unit >= u'\u3400' && unit <= u'\u4DBF') ||
+         (unit >= u'\uF900' && unit <= u'\uFAFF');
+}
+
 // ---------------------------------------------------------------------------------------------
 // Numerals and counters
 
@@ -750,6 +755,84 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
         isOneOf(surface(i + 2), {u"する", u"し", u"した", u"かい", u"嗅い", u"嗅ぐ", u"消す", u"消し"})) {
       word.reading = u"ニオイ";
     }
+    // 長い間, 短い間: a stretch of time (MeCab reads the 間 of 間がない, an interval).
+    if (self == u"間" && word.reading == u"マ" &&
+        isOneOf(surface(i - 1), {u"長い", u"短い", u"永い", u"長き", u"しばらく", u"暫く"})) {
+      word.reading = u"アイダ";
+    }
+    // 入る after a verb's stem is the いる of compound verbs (吹き入る, 聞き入る, 見入る, 恐れ入る,
+    // 立ち入る); はいる stands alone.
+    if (self.starts_with(u"入") && word.reading.starts_with(u"ハイ") && i > 0 &&
+        analysis[i - 1].wordClass == WordClass::VerbStem) {
+      word.reading.replace(0, 2, u"イ");
+    }
+    // 何人も、: no one, whoever (the なんぴと of statutes); 何人も来た counts people.
+    if (self == u"何" && surface(i + 1) == u"人" && surface(i + 2) == u"も" && surface(i + 3) == u"、") {
+      word.reading = u"ナン";
+      analysis[i + 1].reading = u"ピト";
+    }
+    // 上手から, 下手へ: the sides of a stage or of a slope (a skill has no place to come from).
+    if ((self == u"上手" || self == u"下手") && isOneOf(surface(i + 1), {u"から", u"へ"}) &&
+        !surface(i - 1).ends_with(u"枚")) {
+      word.reading = self == u"上手" ? u"カミテ" : u"シモテ";
+    }
+    // ゴミを分別する: to sort (ぶんべつ); 分別がある, 分別のない: discretion (ふんべつ).
+    if (self == u"分別" && word.reading == u"フンベツ" &&
+        isOneOf(surface(i + 1), {u"し", u"する", u"さ", u"され", u"せ", u"収集", u"回収"})) {
+      word.reading = u"ブンベツ";
+    }
+    // 都 after a word that is not a noun (古き都, 京の都, 花の都) is the capital, みやこ; after a
+    // name it is the suffix と of 東京都.
+    if (self == u"都" && word.reading == u"ト") {
+      const u16string_view before = surface(i - 1);
+      if (before.empty() || isOneOf(before, {u"の", u"、", u"。"}) ||
+          (before.back() >= u'\u3041' && before.back() <= u'\u3096')) {
+        word.reading = u"ミヤコ";
+      }
+    }
+    // 我 before a particle other than が is われ (我は, 我も, 我を); 我が is the possessive わが.
+    if (self == u"我" && word.reading == u"ワガ" &&
+        isOneOf(surface(i + 1), {u"は", u"も", u"を", u"に", u"と", u"こそ", u"ら", u"、"})) {
+      word.reading = u"ワレ";
+    }
+    // 初日を拝む: the first sunrise of the year.
+    if (self == u"初日" && surface(i + 1) == u"を" && surface(i + 2).starts_with(u"拝"))
+      word.reading = u"ハツヒ";
+    // 心中お察しします, 心中を察する: one's feelings (しんちゅう); 心中する is a double suicide.
+    if (self == u"心中" && word.reading == u"シンジュウ" &&
+        (surface(i + 1) == u"お" || surface(i + 1).starts_with(u"察") ||
+         (surface(i + 1) == u"を" && surface(i + 2).starts_with(u"察")) ||
+         isOneOf(surface(i + 1), {u"穏やか", u"複雑"}))) {
+      word.reading = u"シンチュウ";
+    }
+    // 一見の客, 一見さん: a first-time customer.
+    if (self == u"一見" &&
+        ((surface(i + 1) == u"の" && surface(i + 2) == u"客") || surface(i + 1) == u"さん")) {
+      word.reading = u"イチゲン";
+    }
+    // 目下の者: one's inferiors; 目下のところ: at present.
+    if (self == u"目下" && surface(i + 1) == u"の" &&
+        isOneOf(surface(i + 2), {u"者", u"人", u"相手", u"人間"})) {
+      word.reading = u"メシタ";
+    }
+    // 日本画の大家, 書道の大家: a master (たいか); アパートの大家 is the landlord.
+    if (self == u"大家" && word.reading == u"オオヤ" && surface(i - 1) == u"の" && !surface(i - 2).empty() &&
+        u16string_view(u"画学道楽芸術界論壇").find(surface(i - 2).back()) != u16string_view::npos) {
+      word.reading = u"タイカ";
+    }
+    // 仏 standing alone before a particle is the Buddha, ほとけ; フツ is France in compounds (日仏,
+    // 仏大統領).
+    if (self == u"仏" && word.reading == u"フツ" &&
+        isOneOf(surface(i + 1), {u"の", u"に", u"を", u"が", u"は", u"も", u"様", u"さま", u"と"}) &&
+        (i == 0 || !isIdeograph(surface(i - 1).back()))) {
+      word.reading = u"ホトケ";
+    }
+    // 此 (こ of これ, この, ここ), which IPAdic does not know.
+    if (self == u"此" && word.reading.empty() && isOneOf(surface(i + 1), {u"の", u"れ", u"処", u"所"})) {
+      word.reading = u"コ";
+    }
+    // 明日へ, 明日への希望: the future (あす).
+    if (self == u"明日" && surface(i + 1) == u"へ") word.reading = u"アス";
     // 4月, １２月: the month of a date written in digits (MeCab reads the 月 as the moon).
     if (self == u"月" && word.reading == u"ツキ") {
       const auto month = digitsValue(surface(i - 1));
@@ -789,11 +872,6 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
 
 // ---------------------------------------------------------------------------------------------
 // Words split in two with both readings kept
-
-bool isIdeograph(char16_t unit) {
-  return (unit >= u'\u4E00' && unit <= u'\u9FFF') || (unit >= u'\u3400' && unit <= u'\u4DBF') ||
-         (unit >= u'\uF900' && unit <= u'\uFAFF');
-}
 
 // IPAdic lacks some two-kanji words whose second kanji it knows as a word of the same sense, and
 // splits them: 草叢 as 草 クサ + 叢 クサムラ. The second word's reading then already holds the

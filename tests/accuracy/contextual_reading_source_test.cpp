@@ -116,7 +116,7 @@ TEST(ReadingContextualSourceTest, ARunWithAnUnreadableKanjiGetsNoPartReading) {
     std::u16string expected;
   } cases[] = {
       {u"圧痕を認めた", group(u"", u"圧痕") + u"を" + group(u"みと", u"認") + u"めた"},
-      {u"此の地に", group(u"", u"此") + u"の" + group(u"ち", u"地") + u"に"},
+      {u"噫の地に", group(u"", u"噫") + u"の" + group(u"ち", u"地") + u"に"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::utf16ToUtf8(scanned(c.text)), platform::utf16ToUtf8(c.expected))
