@@ -852,9 +852,12 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
     if (self == u"甲" && word.reading == u"カブト") word.reading = u"コウ";
     // 影 right after a noun of an act is the shadow it casts on an image and reads えい (浸潤影,
     // 亢進影 of radiology reports); IPAdic knows it only as the word かげ.
-    if (self == u"影" && word.reading == u"カゲ" && i > 0 &&
-        analysis[i - 1].wordClass == WordClass::VerbalNoun && !surface(i - 1).empty() &&
-        !isKanaUnit(surface(i - 1).back())) {
+    // A noun of a finding, two kanji or more, casts one too (腫瘤影, 結節影).
+    if (self == u"影" && word.reading == u"カゲ" && i > 0 && !surface(i - 1).empty() &&
+        !isKanaUnit(surface(i - 1).back()) &&
+        (analysis[i - 1].wordClass == WordClass::VerbalNoun ||
+         (surface(i - 1).size() >= 2 && std::all_of(surface(i - 1).begin(), surface(i - 1).end(),
+                                                    [](char16_t u) { return isIdeograph(u); })))) {
       word.reading = u"エイ";
     }
     // A noun right after a verb's stem makes a compound with it, and the nouns that take rendaku
@@ -864,6 +867,86 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
     if (i > 0 && analysis[i - 1].wordClass == WordClass::VerbStem && !surface(i - 1).empty() &&
         isKanaUnit(surface(i - 1).back()) && !isOneOf(surface(i - 2), {u"を", u"が"})) {
       if (const u16string_view voiced = rendakuAfterStem(self); !voiced.empty()) word.reading = voiced;
+    }
+    // Nouns that take rendaku after any noun of a compound, which IPAdic splits: 食品会社
+    // がいしゃ, 稲荷寿司 ずし, 仮止め どめ, 歯止め, 通行止め, 本締め じめ, 元締め. Only after a
+    // word that ends in a kanji: after a verb's stem 止め and 締め are verbs (受け止める, 引き締め).
+    if (i > 0 && !surface(i - 1).empty() && isIdeograph(surface(i - 1).back()) && surface(i - 1) != u"各") {
+      constexpr std::pair<u16string_view, u16string_view> voicedAfterNoun[] = {
+          {u"会社", u"ガイシャ"}, {u"寿司", u"ズシ"}, {u"止め", u"ドメ"}, {u"締め", u"ジメ"}};
+      for (const auto& [noun, voiced] : voicedAfterNoun) {
+        if (self == noun && word.reading.size() == voiced.size() &&
+            word.reading.substr(1) == voiced.substr(1)) {
+          word.reading = voiced;
+        }
+      }
+    }
+    // 後にする: to leave behind; 床に就く: to take to one's bed; 下手に出る: to humble oneself.
+    if (self == u"後" && word.reading == u"ゴ" && surface(i + 1) == u"に" &&
+        isOneOf(surface(i + 2), {u"し", u"する", u"すれ", u"しよ", u"せ"})) {
+      word.reading = u"アト";
+    }
+    if (self == u"床" && word.reading == u"ユカ" && surface(i + 1) == u"に" &&
+        (surface(i + 2).starts_with(u"就") || surface(i + 2).starts_with(u"つ") ||
+         surface(i + 2).starts_with(u"伏"))) {
+      word.reading = u"トコ";
+    }
+    if (self == u"下手" && surface(i + 1) == u"に" && surface(i + 2).starts_with(u"出"))
+      word.reading = u"シタテ";
+    // 〜の傍で: beside (そば); IPAdic reads the はた of 傍目.
+    if (self == u"傍" && word.reading == u"ハタ" && surface(i - 1) == u"の") word.reading = u"ソバ";
+    // 梅の香, 海藻の香: a scent (か); お香 is incense (こう).
+    if (self == u"香" && word.reading == u"コウ" && surface(i - 1) == u"の") word.reading = u"カ";
+    // 翁 standing alone is an old man (おきな); after a name it is an honorific (芭蕉翁 おう).
+    if (self == u"翁" && word.reading == u"オウ" && (i == 0 || !isIdeograph(surface(i - 1).back()))) {
+      word.reading = u"オキナ";
+    }
+    // 白髪が目立つ, 白髪を抜く: grey hair (しらが).
+    if (self == u"白髪" && word.reading == u"ハクハツ" &&
+        isOneOf(surface(i + 1), {u"が", u"を", u"も", u"まじり", u"交じり", u"混じり"})) {
+      word.reading = u"シラガ";
+    }
+    // 百人一首の札, 名前の札: a card or tag (ふだ); after an amount (千円札) a note (さつ).
+    if (self == u"札" && word.reading == u"サツ" && surface(i - 1) == u"の") word.reading = u"フダ";
+    // 悪心 among symptoms (悪心・嘔吐, 発疹、悪心、) is nausea, おしん.
+    if (self == u"悪心" && word.reading == u"アクシン" &&
+        (isOneOf(surface(i - 1), {u"、", u"・", u"嘔吐"}) ||
+         isOneOf(surface(i + 1), {u"、", u"・", u"嘔吐", u"や"}))) {
+      word.reading = u"オシン";
+    }
+    // 指揮命令の下に, 法の下で: under (もと) an authority or a principle; 机の下に is below (した).
+    if (self == u"下" && word.reading == u"シタ" && surface(i - 1) == u"の" &&
+        isOneOf(surface(i + 1), {u"に", u"で"}) &&
+        isOneOf(surface(i - 2), {u"命令", u"指揮", u"指導", u"監督", u"管理", u"支配", u"指示", u"法",
+                                 u"名",   u"条件", u"前提", u"原則", u"方針", u"協力", u"保護", u"庇護",
+                                 u"責任", u"合意", u"了解", u"体制", u"統治", u"旗",   u"理念", u"判断"})) {
+      word.reading = u"モト";
+    }
+    // 十月十日は: a date; IPAdic has the whole as the とつきとおか of a pregnancy.
+    if (self == u"十月十日" && isOneOf(surface(i + 1), {u"は", u"に", u"から", u"まで", u"、"})) {
+      word.reading = u"ジュウガツトオカ";
+    }
+    // 年三分の割合, 三割二分: the 分 of a rate is ぶ, a tenth of a 割 (the number before it keeps
+    // its plain sound: 一分 いちぶ, 六分 ろくぶ).
+    if (self.size() >= 2 && self.back() == u'分' && allNumeral(self.substr(0, self.size() - 1)) &&
+        word.reading.size() > 2 &&
+        (word.reading.ends_with(u"フン") || word.reading.ends_with(u"プン") ||
+         word.reading.ends_with(u"ブン")) &&
+        (surface(i - 1) == u"年" || (surface(i - 1) == u"割" && allNumeral(surface(i - 2))) ||
+         (surface(i - 1).size() >= 2 && surface(i - 1).back() == u'割' &&
+          allNumeral(surface(i - 1).substr(0, surface(i - 1).size() - 1))))) {
+      u16string number = word.reading.substr(0, word.reading.size() - 2);
+      constexpr std::pair<u16string_view, u16string_view> plain[] = {
+          {u"イッ", u"イチ"},     {u"ロッ", u"ロク"},   {u"ハッ", u"ハチ"},
+          {u"ジュッ", u"ジュウ"}, {u"ジッ", u"ジュウ"}, {u"ヒャッ", u"ヒャク"}};
+      for (const auto& [geminate, full] : plain) {
+        if (u16string_view(number).ends_with(geminate)) {
+          number.replace(number.size() - geminate.size(), geminate.size(), full);
+          break;
+        }
+      }
+      word.reading = number + u"ブ";
+      if (surface(i - 1) == u"年") analysis[i - 1].reading = u"ネン";
     }
     // The Yamanote line.
     if (self == u"山手" && surface(i + 1) == u"線") word.reading = u"ヤマノテ";

@@ -224,14 +224,39 @@ TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
       {{{u"日", u"ニチ"}, {u"仏", u"フツ"}, {u"の", u"ノ"}}, u"ニチフツノ"},
       {{{u"此", u""}, {u"の", u"ノ"}}, u"コノ"},
       {{{u"明日", u"アシタ"}, {u"へ", u"ヘ"}}, u"アスヘ"},
+      {{{u"食品", u"ショクヒン"}, {u"会社", u"カイシャ"}}, u"ショクヒンガイシャ"},
+      {{{u"各", u"カク"}, {u"会社", u"カイシャ"}}, u"カクカイシャ"},
+      {{{u"仮", u"カリ"}, {u"止め", u"トメ"}}, u"カリドメ"},
+      {{{u"受け", u"ウケ", false, WordClass::VerbStem}, {u"止め", u"トメ"}}, u"ウケトメ"},
+      {{{u"本", u"ホン"}, {u"締め", u"シメ"}}, u"ホンジメ"},
+      {{{u"島", u"シマ"}, {u"を", u"ヲ"}, {u"後", u"ゴ"}, {u"に", u"ニ"}, {u"し", u"シ"}}, u"シマヲアトニシ"},
+      {{{u"床", u"ユカ"}, {u"に", u"ニ"}, {u"就い", u"ツイ"}}, u"トコニツイ"},
+      {{{u"床", u"ユカ"}, {u"に", u"ニ"}, {u"座っ", u"スワッ"}}, u"ユカニスワッ"},
+      {{{u"下手", u"ヘタ"}, {u"に", u"ニ"}, {u"出", u"デ"}}, u"シタテニデ"},
+      {{{u"下手", u"ヘタ"}, {u"に", u"ニ"}, {u"書く", u"カク"}}, u"ヘタニカク"},
+      {{{u"炉", u"ロ"}, {u"の", u"ノ"}, {u"傍", u"ハタ"}}, u"ロノソバ"},
+      {{{u"梅", u"ウメ"}, {u"の", u"ノ"}, {u"香", u"コウ"}}, u"ウメノカ"},
+      {{{u"お", u"オ"}, {u"香", u"コウ"}}, u"オコウ"},
+      {{{u"翁", u"オウ"}, {u"は", u"ハ"}}, u"オキナハ"},
+      {{{u"芭蕉", u"バショウ"}, {u"翁", u"オウ"}}, u"バショウオウ"},
+      {{{u"白髪", u"ハクハツ"}, {u"が", u"ガ"}}, u"シラガガ"},
+      {{{u"首", u"シュ"}, {u"の", u"ノ"}, {u"札", u"サツ"}}, u"シュノフダ"},
+      {{{u"千円", u"センエン"}, {u"札", u"サツ"}}, u"センエンサツ"},
+      {{{u"発疹", u"ハッシン"}, {u"、", u"、"}, {u"悪心", u"アクシン"}}, u"ハッシン、オシン"},
+      {{{u"命令", u"メイレイ"}, {u"の", u"ノ"}, {u"下", u"シタ"}, {u"に", u"ニ"}}, u"メイレイノモトニ"},
+      {{{u"机", u"ツクエ"}, {u"の", u"ノ"}, {u"下", u"シタ"}, {u"に", u"ニ"}}, u"ツクエノシタニ"},
+      {{{u"十月十日", u"トツキトウカ"}, {u"は", u"ハ"}}, u"ジュウガツトオカハ"},
+      {{{u"年", u"トシ"}, {u"三分", u"サンプン"}}, u"ネンサンブ"},
+      {{{u"三", u"サン"}, {u"割", u"ワリ"}, {u"一分", u"イップン"}}, u"サンワリイチブ"},
+      {{{u"三時", u"サンジ"}, {u"十分", u"ジュップン"}}, u"サンジジュップン"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);
   }
 }
 
-// 影 after a noun of an act is the shadow on an image (浸潤影 しんじゅんえい); after other words
-// it stays かげ.
+// 影 after a noun of an act or of a finding is the shadow on an image (浸潤影 しんじゅんえい,
+// 腫瘤影); after one kanji or a particle it stays かげ.
 TEST(ImeReadingAdjustmentsTest, ReadsTheShadowOfAnImageAfterANounOfAnAct) {
   const struct {
     std::vector<Morpheme> analysis;
@@ -239,6 +264,7 @@ TEST(ImeReadingAdjustmentsTest, ReadsTheShadowOfAnImageAfterANounOfAnAct) {
   } cases[] = {
       {{{u"浸潤", u"シンジュン", false, WordClass::VerbalNoun}, {u"影", u"カゲ"}}, u"シンジュンエイ"},
       {{{u"木", u"キ"}, {u"影", u"カゲ"}}, u"キカゲ"},
+      {{{u"腫瘤", u"シュリュウ"}, {u"影", u"カゲ"}}, u"シュリュウエイ"},  // a finding of two kanji
       {{{u"浸潤", u"シンジュン", false, WordClass::VerbalNoun}, {u"の", u"ノ"}, {u"影", u"カゲ"}},
        u"シンジュンノカゲ"},
   };
