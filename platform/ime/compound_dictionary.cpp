@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kDefaultPath = "/usr/share/skk/utf8/SKK-JISYO.L.utf8";
 // Compounds longer than this are names of institutions and titles, never split words of a run.
 constexpr std::size_t kLongestWord = 12;
+// Separates a word written with okurigana from its consonant in the key of its entry.
+constexpr char16_t kOkuriganaMark = u'\u0001';
 
 bool isKanji(char16_t unit) {
   return (unit >= u'\u4E00' && unit <= u'\u9FFF') || (unit >= u'\u3400' && unit <= u'\u4DBF') ||
@@ -32,6 +34,36 @@ bool isHiraganaReading(std::u16string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t unit) {
     return (unit >= u'\u3041' && unit <= u'\u3096') || unit == u'\u30FC';
   });
+}
+
+// The letter by which SKK writes okurigana that starts with `kana` (た ち つ っ て と: t), or 0.
+char16_t consonantOf(char16_t kana) {
+  constexpr std::pair<std::u16string_view, char16_t> rows[] = {
+      {u"あぁ", u'a'},         {u"いぃ", u'i'},         {u"うぅ", u'u'},       {u"えぇ", u'e'},
+      {u"おぉ", u'o'},         {u"かきくけこ", u'k'},   {u"がぎぐげご", u'g'}, {u"さしすせそ", u's'},
+      {u"ざじずぜぞ", u'z'},   {u"たちつってと", u't'}, {u"だぢづでど", u'd'}, {u"なにぬねの", u'n'},
+      {u"はひふへほ", u'h'},   {u"ばびぶべぼ", u'b'},   {u"ぱぴぷぺぽ", u'p'}, {u"まみむめも", u'm'},
+      {u"やゃゆゅよょ", u'y'}, {u"らりるれろ", u'r'},   {u"わを", u'w'},       {u"ん", u'n'}};
+  for (const auto& [row, letter] : rows) {
+    if (row.find(kana) != std::u16string_view::npos) return letter;
+  }
+  return 0;
+}
+
+// A reading of SKK's entries with okurigana: hiragana and the okurigana's consonant (もうしたt).
+bool isReadingWithOkurigana(std::u16string_view text) {
+  return text.size() >= 2 && text.back() >= u'a' && text.back() <= u'z' &&
+         isHiraganaReading(text.substr(0, text.size() - 1));
+}
+
+// Where a word of kanji and hiragana (立て, 渡し) ends its kanji: the hiragana after them, alone.
+std::size_t kanjiPrefixLength(std::u16string_view surface) {
+  std::size_t kanji = 0;
+  while (kanji < surface.size() && isKanji(surface[kanji])) ++kanji;
+  for (std::size_t i = kanji; i < surface.size(); ++i) {
+    if (surface[i] < u'\u3041' || surface[i] > u'\u3096') return 0;
+  }
+  return kanji;
 }
 
 // A kana without its voicing mark (ガ カ, パ ハ): readings that differ in voicing alone (rendaku)
@@ -88,13 +120,12 @@ bool CompoundDictionary::load(const std::string& path) {
       if (line.starts_with(";; okuri-nasi")) withoutOkurigana = true;
       continue;
     }
-    if (!withoutOkurigana) continue;
     const std::size_t space = line.find(" /");
     if (space == std::string::npos) continue;
     const Utf8DecodeResult decodedReading = utf8ToUtf16(std::string_view(line).substr(0, space));
     if (decodedReading.errorOffset) continue;
     const std::u16string& reading = decodedReading.text;
-    if (!isHiraganaReading(reading)) continue;
+    if (withoutOkurigana ? !isHiraganaReading(reading) : !isReadingWithOkurigana(reading)) continue;
     std::string_view candidates = std::string_view(line).substr(space + 2);
     while (!candidates.empty()) {
       const std::size_t slash = candidates.find('/');
@@ -111,13 +142,7 @@ bool CompoundDictionary::load(const std::string& path) {
       if (decoded.errorOffset) continue;
       const std::u16string& word = decoded.text;
       if (word.size() < 2 || word.size() > kLongestWord || !allKanji(word)) continue;
-      const std::uint32_t at = static_cast<std::uint32_t>(text_.size());
-      text_ += word;
-      for (char16_t unit : reading)
-        text_.push_back(unit == u'\u30FC' ? unit : static_cast<char16_t>(unit + 0x60));
-      entries_.push_back({at, static_cast<std::uint32_t>(at + word.size()),
-                          static_cast<std::uint16_t>(word.size()),
-                          static_cast<std::uint16_t>(reading.size())});
+      append(word, reading);
     }
   }
   sort();
@@ -125,13 +150,26 @@ bool CompoundDictionary::load(const std::string& path) {
 }
 
 void CompoundDictionary::add(std::u16string_view word, std::u16string_view reading) {
-  const std::uint32_t at = static_cast<std::uint32_t>(text_.size());
-  text_ += word;
-  for (char16_t unit : reading)
-    text_.push_back(unit == u'\u30FC' ? unit : static_cast<char16_t>(unit + 0x60));
-  entries_.push_back({at, static_cast<std::uint32_t>(at + word.size()),
-                      static_cast<std::uint16_t>(word.size()), static_cast<std::uint16_t>(reading.size())});
+  append(word, reading);
   sort();
+}
+
+void CompoundDictionary::append(std::u16string_view word, std::u16string_view reading) {
+  const auto at = static_cast<std::uint32_t>(text_.size());
+  text_ += word;
+  std::size_t readingLength = reading.size();
+  if (!reading.empty() && reading.back() < 0x80) {
+    // A word written with okurigana: its key is the word, a mark and the consonant.
+    text_.push_back(kOkuriganaMark);
+    text_.push_back(reading.back());
+    --readingLength;
+  }
+  const auto wordLength = static_cast<std::uint16_t>(text_.size() - at);
+  const auto readingAt = static_cast<std::uint32_t>(text_.size());
+  for (char16_t unit : reading.substr(0, readingLength)) {
+    text_.push_back(unit == u'\u30FC' ? unit : static_cast<char16_t>(unit + 0x60));
+  }
+  entries_.push_back({at, readingAt, wordLength, static_cast<std::uint16_t>(readingLength)});
 }
 
 std::u16string_view CompoundDictionary::wordOf(const Entry& entry) const {
@@ -154,13 +192,63 @@ std::vector<std::u16string_view> CompoundDictionary::readingsOf(std::u16string_v
   return readings;
 }
 
+std::vector<std::u16string_view> CompoundDictionary::readingsBeforeOkurigana(std::u16string_view word,
+                                                                             char16_t kana) const {
+  const char16_t consonant = consonantOf(kana);
+  if (consonant == 0) return {};
+  std::u16string key(word);
+  key.push_back(kOkuriganaMark);
+  key.push_back(consonant);
+  return readingsOf(key);
+}
+
+namespace {
+
+// Whether two readings differ only in the voicing of some kana (ツキ, ヅキ).
+bool differsInVoicingOnly(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size() || a == b) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (unvoiced(a[i]) != unvoiced(b[i])) return false;
+  }
+  return true;
+}
+
+// Joins analysis[i..end] into one word read `reading` (katakana).
+void join(std::vector<Morpheme>& analysis, std::size_t i, std::size_t end, std::u16string reading) {
+  Morpheme joined;
+  for (std::size_t k = i; k <= end; ++k) joined.surface += analysis[k].surface;
+  joined.reading = std::move(reading);
+  joined.wordClass = analysis[end].wordClass;
+  analysis.erase(analysis.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                 analysis.begin() + static_cast<std::ptrdiff_t>(end) + 1);
+  analysis[i] = std::move(joined);
+}
+
+// Of `readings`, the parts' own reading when it is one of them (nothing to change: empty), else
+// the nearest to it.
+std::u16string choose(const std::vector<std::u16string_view>& readings, std::u16string_view partsReading,
+                      bool partsRead) {
+  if (partsRead && std::find(readings.begin(), readings.end(), partsReading) != readings.end()) return {};
+  std::u16string_view chosen = readings.front();
+  std::size_t nearest = std::numeric_limits<std::size_t>::max();
+  for (const std::u16string_view reading : readings) {
+    const std::size_t d = distance(reading, partsReading);
+    if (d < nearest) {
+      nearest = d;
+      chosen = reading;
+    }
+  }
+  return std::u16string(chosen);
+}
+
+}  // namespace
+
 void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDictionary& dictionary) {
   if (dictionary.size() == 0) return;
   std::u16string word;
   std::u16string partsReading;
-  for (std::size_t i = 0; i < analysis.size(); ++i) {
-    if (analysis[i].userWord || !allKanji(analysis[i].surface)) continue;
-    // The kanji words from i on, as far as a compound may reach.
+  // The kanji words from i on, as far as a compound may reach: the last of them.
+  const auto lastKanjiWord = [&analysis](std::size_t i) {
     std::size_t last = i;
     std::size_t length = analysis[i].surface.size();
     while (last + 1 < analysis.size() && !analysis[last + 1].userWord &&
@@ -169,6 +257,12 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
       ++last;
       length += analysis[last].surface.size();
     }
+    return last;
+  };
+  // Words in kanji alone, longest first.
+  for (std::size_t i = 0; i < analysis.size(); ++i) {
+    if (analysis[i].userWord || !allKanji(analysis[i].surface)) continue;
+    const std::size_t last = lastKanjiWord(i);
     for (std::size_t end = last; end + 1 > i && (end > i || analysis[i].surface.size() >= 2); --end) {
       word.clear();
       partsReading.clear();
@@ -180,28 +274,48 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
       }
       const std::vector<std::u16string_view> readings = dictionary.readingsOf(word);
       if (readings.empty()) continue;
-      if (partsRead && std::find(readings.begin(), readings.end(), partsReading) != readings.end()) {
+      std::u16string chosen = choose(readings, partsReading, partsRead);
+      if (chosen.empty()) {
         i = end;  // the parts read as the compound: nothing inside it changes either
-        break;
+      } else {
+        join(analysis, i, end, std::move(chosen));
       }
-      std::u16string_view chosen = readings.front();
-      std::size_t nearest = std::numeric_limits<std::size_t>::max();
-      for (const std::u16string_view reading : readings) {
-        const std::size_t d = distance(reading, partsReading);
-        if (d < nearest) {
-          nearest = d;
-          chosen = reading;
-        }
-      }
-      Morpheme joined;
-      joined.surface = word;
-      joined.reading.assign(chosen);
-      joined.wordClass = analysis[end].wordClass;
-      analysis.erase(analysis.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                     analysis.begin() + static_cast<std::ptrdiff_t>(end) + 1);
-      analysis[i] = std::move(joined);
       break;
     }
+  }
+  // Then words with okurigana whose kanji start in kanji words and end in the word after them
+  // (申 + 立て: 申立 before て). Where the parts differ from the dictionary in voicing alone
+  // (番号付き つき or づき), both are in use, and the parts stay.
+  for (std::size_t i = 0; i < analysis.size(); ++i) {
+    if (analysis[i].userWord || !allKanji(analysis[i].surface)) continue;
+    const std::size_t last = lastKanjiWord(i);
+    if (last + 1 >= analysis.size() || analysis[last + 1].userWord) continue;
+    const std::u16string_view next = analysis[last + 1].surface;
+    const std::size_t kanji = kanjiPrefixLength(next);
+    if (kanji == 0 || kanji == next.size()) continue;
+    for (std::size_t start = i; start <= last; ++start) {
+      word.clear();
+      partsReading.clear();
+      bool partsRead = true;
+      for (std::size_t k = start; k <= last + 1; ++k) {
+        word += k <= last ? std::u16string_view(analysis[k].surface) : next.substr(0, kanji);
+        partsReading += analysis[k].reading;
+        partsRead = partsRead && !analysis[k].reading.empty();
+      }
+      const auto stems = dictionary.readingsBeforeOkurigana(word, next[kanji]);
+      if (stems.empty()) continue;
+      std::u16string okurigana(next.substr(kanji));
+      for (char16_t& unit : okurigana) unit = static_cast<char16_t>(unit + 0x60);
+      std::vector<std::u16string> whole;
+      for (const std::u16string_view stem : stems) whole.push_back(std::u16string(stem) + okurigana);
+      const std::vector<std::u16string_view> wholeViews(whole.begin(), whole.end());
+      std::u16string chosen = choose(wholeViews, partsReading, partsRead);
+      if (!chosen.empty() && !(partsRead && differsInVoicingOnly(chosen, partsReading))) {
+        join(analysis, start, last + 1, std::move(chosen));
+      }
+      break;
+    }
+    i = last + 1;
   }
 }
 

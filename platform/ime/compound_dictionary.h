@@ -20,14 +20,19 @@ class CompoundDictionary {
   static const CompoundDictionary& shared();
 
   CompoundDictionary() = default;
-  // Reads a dictionary in SKK's format (UTF-8): of its entries without okurigana, the words of two
-  // kanji or more whose reading is in hiragana. Returns false when the file cannot be read.
+  // Reads a dictionary in SKK's format (UTF-8): the words of two kanji or more whose reading is
+  // in hiragana, without okurigana (ひなんじょ /避難所/) and with it (もうしたt /申立/: 申立て).
+  // Returns false when the file cannot be read.
   bool load(const std::string& path);
-  // Adds one reading (hiragana) of a word; for tests and for building a dictionary by hand.
+  // Adds one reading of a word as SKK writes it: hiragana, followed by the okurigana's consonant
+  // in ASCII for a word written with okurigana. For tests and for building a dictionary by hand.
   void add(std::u16string_view word, std::u16string_view reading);
 
   // The readings of `word` (katakana), in the dictionary's order; empty when it is not there.
   std::vector<std::u16string_view> readingsOf(std::u16string_view word) const;
+  // The readings (katakana) of `word` (kanji) before okurigana that starts with the hiragana
+  // `kana`: of 申立 before て, モウシタ.
+  std::vector<std::u16string_view> readingsBeforeOkurigana(std::u16string_view word, char16_t kana) const;
   std::size_t size() const { return entries_.size(); }
 
  private:
@@ -37,6 +42,7 @@ class CompoundDictionary {
     std::uint16_t wordLength;
     std::uint16_t readingLength;
   };
+  void append(std::u16string_view word, std::u16string_view reading);
   std::u16string_view wordOf(const Entry& entry) const;
   void sort();
 
@@ -48,7 +54,8 @@ class CompoundDictionary {
 // Where consecutive words of `analysis`, all kanji and none the user's, form a compound of
 // `dictionary` whose readings do not include the one their parts give, they become that one word
 // with the compound's reading: its only one, or of several, the one nearest the parts' reading.
-// The longest compound wins.
+// The longest compound wins. The same holds for kanji words followed by one that ends in
+// okurigana (申 + 立て as 申立て モウシタテ, 明 + 渡し as 明渡し アケワタシ).
 void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDictionary& dictionary);
 
 }  // namespace orvanta::platform

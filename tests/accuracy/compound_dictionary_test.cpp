@@ -43,7 +43,7 @@ TEST(CompoundDictionaryTest, ReadsTheWordsWithoutOkuriganaOfTwoKanjiOrMore) {
       {u"日付", {u"カヅケ", u"ヒヅケ"}},  // both lines, in the file's order; annotations dropped
       {u"避難所", {u"ヒナンジョ"}},
       {u"差込口", {u"サシコミグチ"}},
-      {u"差込", {}},        // an entry with okurigana
+      {u"差込", {}},        // an entry with okurigana, found only with it (below)
       {u"合着", {}},        // doubtful
       {u"会津", {}},        // a spelling that is not the right one
       {u"愛", {}},          // one kanji
@@ -53,6 +53,10 @@ TEST(CompoundDictionaryTest, ReadsTheWordsWithoutOkuriganaOfTwoKanjiOrMore) {
   for (const auto& c : cases) {
     EXPECT_EQ(dictionary.readingsOf(c.word), c.readings) << utf16ToUtf8(c.word);
   }
+  // The entry with okurigana: 差込 before any kana of the m row (差込み, 差込む).
+  EXPECT_EQ(dictionary.readingsBeforeOkurigana(u"差込", u'み'), std::vector<std::u16string_view>{u"サシコ"});
+  EXPECT_EQ(dictionary.readingsBeforeOkurigana(u"差込", u'む'), std::vector<std::u16string_view>{u"サシコ"});
+  EXPECT_TRUE(dictionary.readingsBeforeOkurigana(u"差込", u'て').empty());
   EXPECT_FALSE(CompoundDictionary().load((std::filesystem::path(testing::TempDir()) / "none.txt").string()));
 }
 
@@ -69,6 +73,9 @@ TEST(CompoundDictionaryTest, JoinsTheWordsOfACompoundThatTheirReadingsMiss) {
   dictionary.add(u"細動", u"さいどう");
   dictionary.add(u"心房細動", u"しんぼうさいどう");
   dictionary.add(u"入口", u"いりぐち");
+  dictionary.add(u"申立", u"もうしたt");
+  dictionary.add(u"番号付", u"ばんごうづk");
+  dictionary.add(u"行番号", u"ぎょうばんごう");
   Morpheme userWord{u"山田", u"サンダ"};
   userWord.userWord = true;
   const struct {
@@ -94,6 +101,16 @@ TEST(CompoundDictionaryTest, JoinsTheWordsOfACompoundThatTheirReadingsMiss) {
       {"kana between kanji ends a compound",
        {{u"入", u"イ"}, {u"り", u"リ"}, {u"口", u"クチ"}},
        "入/イ り/リ 口/クチ "},
+      {"a word with okurigana whose kanji end in the next word",
+       {{u"申", u"サル"}, {u"立て", u"ダテ"}},
+       "申立て/モウシタテ "},
+      {"okurigana of another row", {{u"申", u"サル"}, {u"立る", u"ダル"}}, "申/サル 立る/ダル "},
+      {"parts that differ from it in voicing alone stay",
+       {{u"番号", u"バンゴウ"}, {u"付き", u"ツキ"}},
+       "番号/バンゴウ 付き/ツキ "},
+      {"a compound without okurigana comes first",
+       {{u"行", u"クダリ"}, {u"番号", u"バンゴウ"}, {u"付き", u"ツキ"}},
+       "行番号/ギョウバンゴウ 付き/ツキ "},
   };
   for (auto c : cases) {
     joinDictionaryCompounds(c.analysis, dictionary);
@@ -110,7 +127,8 @@ TEST(CompoundDictionaryTest, TheInstalledDictionaryReadsCompoundsThatIpadicSplit
   } cases[] = {
       {u"避難所で", u"ヒナンジョデ"}, {u"心房細動を", u"シンボウサイドウヲ"},
       {u"演算子の", u"エンザンシノ"}, {u"行番号", u"ギョウバンゴウ"},
-      {u"日本人", u"ニホンジン"},
+      {u"日本人", u"ニホンジン"},     {u"申立てにより", u"モウシタテニヨリ"},
+      {u"明渡しを", u"アケワタシヲ"},
   };
   for (const auto& c : cases) {
     std::u16string reading;
