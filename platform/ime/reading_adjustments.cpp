@@ -999,8 +999,9 @@ void splitMinutesFromFractions(std::vector<Morpheme>& analysis) {
 // Classical style
 
 // Whether a sentence is in classical style: it holds an auxiliary that modern prose does not use
-// (消えにけり, 知るべし, 夢のごとし), a negative continued by して (絶えずして), or a verb in historical
-// kana (言ふ, ゐる). ける and けれ are left out: alone they are also 蹴る of modern text in kana.
+// (消えにけり, 知るべし, 夢のごとし) or ends in one (寒げなり), a negative continued by して (絶えずして),
+// or a verb in historical kana (言ふ, ゐる). ける and けれ are left out: alone they are also 蹴る of modern
+// text in kana.
 bool isClassical(const std::vector<Morpheme>& analysis) {
   for (std::size_t i = 0; i < analysis.size(); ++i) {
     const u16string_view self = analysis[i].surface;
@@ -1013,6 +1014,11 @@ bool isClassical(const std::vector<Morpheme>& analysis) {
     }
     if (self.find_first_of(u"ゐゑ") != u16string_view::npos) return true;
     if (self.size() >= 2 && self.back() == u'ふ' && !isKanaUnit(self.front())) return true;
+    // A sentence that ends in an auxiliary of the classical language: 寒げなり, 残れり, 満ちたり,
+    // 聞こゆ (inside a sentence なり and たり are also modern: 来るなり, 行ったり来たり).
+    const bool endsSentence =
+        i + 1 == analysis.size() || isOneOf(analysis[i + 1].surface, {u"。", u"！", u"」"});
+    if (endsSentence && i > 0 && isOneOf(self, {u"なり", u"たり", u"り", u"ゆ"})) return true;
   }
   return false;
 }

@@ -287,6 +287,11 @@ TEST(ImeReadingAdjustmentsTest, ReadsLiteraryWordsInClassicalStyle) {
       {{{u"夜", u"ヨル"}, {u"に", u"ニ"}, {u"想ふ", u"オモフ"}}, u"ヨニオモフ"},
       {{{u"夜", u"ヨル"}, {u"に", u"ニ"}, {u"行く", u"イク"}}, u"ヨルニイク"},
       {{{u"夜", u"ヨル"}, {u"に", u"ニ"}, {u"ける", u"ケル"}}, u"ヨルニケル"},
+      {{{u"行く", u"イク"}, {u"人", u"ヒト"}, {u"寒げ", u"サムゲ"}, {u"なり", u"ナリ"}, {u"。", u"。"}},
+       u"ユクヒトサムゲナリ。"},
+      {{{u"夜", u"ヨル"}, {u"残れ", u"ノコレ"}, {u"り", u"リ"}}, u"ヨノコレリ"},
+      // なり and たり inside a sentence are modern too.
+      {{{u"夜", u"ヨル"}, {u"来る", u"クル"}, {u"なり", u"ナリ"}, {u"、", u"、"}}, u"ヨルクルナリ、"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);
