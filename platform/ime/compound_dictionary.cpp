@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kDefaultPath = "/usr/share/skk/utf8/SKK-JISYO.L.utf8";
 // Compounds longer than this are names of institutions and titles, never split words of a run.
 constexpr std::size_t kLongestWord = 12;
+// No reading of a word of twelve kanji is longer; a longer one is not a reading.
+constexpr std::size_t kLongestReading = 64;
 // Separates a word written with okurigana from its consonant in the key of its entry.
 constexpr char16_t kOkuriganaMark = u'\u0001';
 
@@ -125,7 +127,10 @@ bool CompoundDictionary::load(const std::string& path) {
     const Utf8DecodeResult decodedReading = utf8ToUtf16(std::string_view(line).substr(0, space));
     if (decodedReading.errorOffset) continue;
     const std::u16string& reading = decodedReading.text;
-    if (withoutOkurigana ? !isHiraganaReading(reading) : !isReadingWithOkurigana(reading)) continue;
+    if (reading.size() > kLongestReading ||
+        (withoutOkurigana ? !isHiraganaReading(reading) : !isReadingWithOkurigana(reading))) {
+      continue;
+    }
     std::string_view candidates = std::string_view(line).substr(space + 2);
     while (!candidates.empty()) {
       const std::size_t slash = candidates.find('/');
