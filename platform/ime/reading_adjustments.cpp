@@ -948,6 +948,39 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
       word.reading = number + u"ブ";
       if (surface(i - 1) == u"年") analysis[i - 1].reading = u"ネン";
     }
+    // これは見物だ: a sight worth seeing (みもの); 見物する, 見物客: sightseeing (けんぶつ).
+    if (self == u"見物" && word.reading == u"ケンブツ" &&
+        (isOneOf(surface(i + 1), {u"だ", u"です", u"だっ", u"でし"}) ||
+         (surface(i + 1) == u"で" && surface(i + 2) == u"ある"))) {
+      word.reading = u"ミモノ";
+    }
+    // 最中を食べる: the wafer sweet (もなか); 試合の最中に: in the middle of (さいちゅう).
+    if (self == u"最中" && word.reading == u"サイチュウ" &&
+        isOneOf(surface(i + 1), {u"を", u"が", u"は", u"も"})) {
+      for (std::ptrdiff_t k = i + 2; k <= i + 4; ++k) {
+        if (surface(k).starts_with(u"食べ") || surface(k).starts_with(u"買") ||
+            surface(k).starts_with(u"頂") || surface(k).starts_with(u"贈")) {
+          word.reading = u"モナカ";
+        }
+      }
+    }
+    // 市場で魚を買う, 市場へ行く: a marketplace (いちば); 株式市場, 市場で取引される: a market (しじょう).
+    if (self == u"市場" && word.reading == u"シジョウ" &&
+        isOneOf(surface(i + 1), {u"で", u"へ", u"に", u"まで"})) {
+      for (std::ptrdiff_t k = i + 2; k <= i + 8; ++k) {
+        if (surface(k).starts_with(u"買") || surface(k).starts_with(u"行") ||
+            surface(k).starts_with(u"出かけ") || surface(k).starts_with(u"寄")) {
+          word.reading = u"イチバ";
+        }
+        if (isOneOf(surface(k), {u"。", u"、"})) break;
+      }
+    }
+    // 夢か現か, 現か夢か: waking life (うつつ).
+    if (self == u"現" && word.reading == u"ゲン" &&
+        ((surface(i - 1) == u"か" && surface(i - 2) == u"夢") ||
+         (surface(i + 1) == u"か" && surface(i + 2) == u"夢"))) {
+      word.reading = u"ウツツ";
+    }
     // The Yamanote line.
     if (self == u"山手" && surface(i + 1) == u"線") word.reading = u"ヤマノテ";
   }
