@@ -280,6 +280,13 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
       const std::vector<std::u16string_view> readings = dictionary.readingsOf(word);
       if (readings.empty()) continue;
       std::u16string chosen = choose(readings, partsReading, partsRead);
+      // A compound that SKK writes without its okurigana (大詰 おおづめ, 夏休 なつやすみ) and the
+      // text writes with it (大詰め): the reading would hold the okurigana twice.
+      if (!chosen.empty() && end + 1 < analysis.size() && !analysis[end + 1].surface.empty() &&
+          analysis[end + 1].surface.front() >= u'\u3041' && analysis[end + 1].surface.front() <= u'\u3096' &&
+          chosen.back() == analysis[end + 1].surface.front() + 0x60) {
+        chosen.clear();
+      }
       if (chosen.empty()) {
         i = end;  // the parts read as the compound: nothing inside it changes either
       } else {

@@ -1125,12 +1125,28 @@ std::size_t ReadingRanker::add(std::u16string_view reading, std::size_t words) {
   candidate.fitsOkurigana = reading.ends_with(okurigana_);
   candidate.oneWord = oneWord;
   candidate.preferred = !preferred_.empty() && reading == preferred_;
+  candidate.other = false;
+  return count_;
+}
+
+std::size_t ReadingRanker::addOther(std::u16string_view reading) {
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (candidates_[i].reading == reading) return count_;
+  }
+  if (count_ == candidates_.size()) candidates_.emplace_back();
+  Candidate& candidate = candidates_[count_++];
+  candidate.reading.assign(reading);
+  candidate.fitsOkurigana = reading.ends_with(okurigana_);
+  candidate.oneWord = false;
+  candidate.preferred = false;
+  candidate.other = true;
   return count_;
 }
 
 const std::vector<std::u16string>& ReadingRanker::ranked() {
   std::stable_sort(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(count_),
                    [](const Candidate& a, const Candidate& b) {
+                     if (a.other != b.other) return b.other;
                      if (a.fitsOkurigana != b.fitsOkurigana) return a.fitsOkurigana;
                      if (a.preferred != b.preferred) return a.preferred;
                      return a.oneWord && !b.oneWord;

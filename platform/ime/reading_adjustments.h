@@ -32,6 +32,9 @@ class ReadingRanker {
   // Adds the reading (katakana) of the next analysis, which has `words` morphemes; a reading
   // given before is not added again. Returns the number of distinct readings so far.
   std::size_t add(std::u16string_view reading, std::size_t words);
+  // Adds a reading that no analysis gave (a dictionary's other reading of the text): it goes after
+  // every reading of the analyses and is never the preferred one.
+  std::size_t addOther(std::u16string_view reading);
   // The readings, best first.
   const std::vector<std::u16string>& ranked();
 
@@ -41,6 +44,7 @@ class ReadingRanker {
     bool fitsOkurigana = false;
     bool oneWord = false;
     bool preferred = false;
+    bool other = false;  // not from an analysis
   };
   std::u16string okurigana_;  // in katakana
   std::u16string preferred_;

@@ -59,6 +59,23 @@ TEST_F(ReadingMecabLookupTest, ListHoldsDistinctCandidatesBestFirst) {
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 }
 
+// A compound's only reading goes first when one of the analyses gives it and the kana asked after
+// the run are a particle; kana that may be the word's own okurigana leave MeCab's order.
+TEST_F(ReadingMecabLookupTest, CompoundsReadingGoesFirstBeforeAParticle) {
+  const struct {
+    std::u16string_view text, reading;
+  } cases[] = {
+      {u"円安が", u"エンヤスガ"},        // MeCab's best: 円 + 安が アンガ
+      {u"大詰めを", u"オオヅメヲ"},      // SKK's 大詰 おおづめ is the word without its め
+      {u"長押しして", u"ナガオシシテ"},  // 長押 なげし, a beam, is another word
+      {u"月明かりに", u"ツキアカリニ"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::utf16ToUtf8(ime.IME_getReading(c.text)), platform::utf16ToUtf8(c.reading))
+        << platform::utf16ToUtf8(c.text);
+  }
+}
+
 // A word's other readings, which no analysis gives, are offered after the analyses' own, with the
 // okurigana asked.
 TEST_F(ReadingMecabLookupTest, ListOffersAWordsOtherReadings) {
