@@ -243,6 +243,9 @@ constexpr Counter kCounters[] = {
     {u"脚", u"キャク", SoundClass::K, 0},
     {u"機", u"キ", SoundClass::K, 0},
     {u"隻", u"セキ", SoundClass::S, 0},
+    {u"席", u"セキ", SoundClass::S, 0},
+    {u"卓", u"タク", SoundClass::T, 0},
+    {u"斤", u"キン", SoundClass::K, 0},
     {u"錠", u"ジョウ", SoundClass::None, 0},
     {u"畳", u"ジョウ", SoundClass::None, 0, u"ヨ"},
     {u"畳間", u"ジョウマ", SoundClass::None, 0, u"ヨ"},
@@ -873,7 +876,8 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
     // word that ends in a kanji: after a verb's stem 止め and 締め are verbs (受け止める, 引き締め).
     if (i > 0 && !surface(i - 1).empty() && isIdeograph(surface(i - 1).back()) && surface(i - 1) != u"各") {
       constexpr std::pair<u16string_view, u16string_view> voicedAfterNoun[] = {
-          {u"会社", u"ガイシャ"}, {u"寿司", u"ズシ"}, {u"止め", u"ドメ"}, {u"締め", u"ジメ"}};
+          {u"会社", u"ガイシャ"}, {u"寿司", u"ズシ"},     {u"止め", u"ドメ"}, {u"締め", u"ジメ"},
+          {u"詰め", u"ヅメ"},     {u"詰まり", u"ヅマリ"}, {u"塚", u"ヅカ"}};
       for (const auto& [noun, voiced] : voicedAfterNoun) {
         if (self == noun && word.reading.size() == voiced.size() &&
             word.reading.substr(1) == voiced.substr(1)) {
@@ -921,6 +925,28 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
                                  u"名",   u"条件", u"前提", u"原則", u"方針", u"協力", u"保護", u"庇護",
                                  u"責任", u"合意", u"了解", u"体制", u"統治", u"旗",   u"理念", u"判断"})) {
       word.reading = u"モト";
+    }
+    // 〜の下において (in the language of judgments) and 法の下の平等: under.
+    if (self == u"下" && word.reading == u"シタ" && surface(i - 1) == u"の" &&
+        (isOneOf(surface(i + 1), {u"において", u"に於いて", u"にて"}) ||
+         (surface(i - 2) == u"法" && surface(i + 1) == u"の"))) {
+      word.reading = u"モト";
+    }
+    // 空になる, 空にする: empty (から); 空に浮かぶ is the sky (そら).
+    if (self == u"空" && word.reading == u"ソラ" && surface(i + 1) == u"に" &&
+        isOneOf(surface(i + 2),
+                {u"なる", u"なっ", u"なり", u"なら", u"なれ", u"する", u"し", u"さ", u"すれ"})) {
+      word.reading = u"カラ";
+    }
+    // 待っている間に, 寝ている間: while (あいだ).
+    if (self == u"間" && word.reading == u"マ" &&
+        isOneOf(surface(i - 1), {u"いる", u"いた", u"ある", u"おる"})) {
+      word.reading = u"アイダ";
+    }
+    // 中 after a noun of an act is "in the course of" (入眠中, 勤務中), not the inside (なか).
+    if (self == u"中" && word.reading == u"ナカ" && i > 0 &&
+        analysis[i - 1].wordClass == WordClass::VerbalNoun) {
+      word.reading = u"チュウ";
     }
     // 十月十日は: a date; IPAdic has the whole as the とつきとおか of a pregnancy.
     if (self == u"十月十日" && isOneOf(surface(i + 1), {u"は", u"に", u"から", u"まで", u"、"})) {
