@@ -185,13 +185,24 @@ void CompoundDictionary::sort() {
   // Stable, so that a word's readings keep the dictionary's order.
   std::stable_sort(entries_.begin(), entries_.end(),
                    [this](const Entry& a, const Entry& b) { return wordOf(a) < wordOf(b); });
+  byFirstUnit_.clear();
+  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+    const char16_t first = text_[entries_[i].word];
+    auto [range, added] = byFirstUnit_.try_emplace(first, i, i + 1);
+    if (!added) range->second.second = i + 1;
+  }
 }
 
 std::vector<std::u16string_view> CompoundDictionary::readingsOf(std::u16string_view word) const {
   std::vector<std::u16string_view> readings;
-  auto at = std::lower_bound(entries_.begin(), entries_.end(), word,
+  if (word.empty()) return readings;
+  const auto range = byFirstUnit_.find(word.front());
+  if (range == byFirstUnit_.end()) return readings;
+  const auto first = entries_.begin() + range->second.first;
+  const auto last = entries_.begin() + range->second.second;
+  auto at = std::lower_bound(first, last, word,
                              [this](const Entry& entry, std::u16string_view w) { return wordOf(entry) < w; });
-  for (; at != entries_.end() && wordOf(*at) == word; ++at) {
+  for (; at != last && wordOf(*at) == word; ++at) {
     readings.push_back(std::u16string_view(text_).substr(at->reading, at->readingLength));
   }
   return readings;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/ime/mecab_analyzer.h"
@@ -48,6 +50,9 @@ class CompoundDictionary {
 
   std::u16string text_;
   std::vector<Entry> entries_;  // sorted by word once loaded
+  // Where the words that start with a character stand in entries_: most texts' characters start
+  // no word of the dictionary, and a look-up for them ends here.
+  std::unordered_map<char16_t, std::pair<std::uint32_t, std::uint32_t>> byFirstUnit_;
   bool sorted_ = true;
 };
 

@@ -631,6 +631,9 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
   for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(analysis.size()); ++i) {
     Morpheme& word = analysis[i];
     const u16string_view self = word.surface;
+    // Every word below is written with a kanji; particles and punctuation, half of any text, are
+    // only looked at as neighbours.
+    if (std::none_of(self.begin(), self.end(), isIdeograph)) continue;
     // 日本 reads ニホン in running text; ニッポン is a choice of style, not the default.
     if (self == u"日本" && word.reading == u"ニッポン") word.reading = u"ニホン";
     if (self.starts_with(u"日本") && word.reading.starts_with(u"ニッポン"))
