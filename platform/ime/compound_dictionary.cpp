@@ -2,11 +2,20 @@
 // a line ";; okuri-nasi entries." and the entries without, one reading a line:
 //   ひなんじょ /避難所/
 //   いりぐち /入口/入り口;annotation/
-// Only the second part is read: the first holds verb stems (さしこm /差込/).
+// Both are read: the first part gives the words whose kanji end before their okurigana (申立 before
+// the て of 申立て: もうしたt), with the okurigana's consonant after the reading.
 #include "platform/ime/compound_dictionary.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -68,6 +77,58 @@ std::size_t kanjiPrefixLength(std::u16string_view surface) {
   return kanji;
 }
 
+// FNV-1a over the UTF-16 units of a word.
+std::uint64_t hashOf(std::u16string_view word) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char16_t unit : word) {
+    hash = (hash ^ static_cast<std::uint64_t>(unit)) * 1099511628211ull;
+  }
+  return hash;
+}
+
+// Strict UTF-8 into `out` (cleared first), reusing its storage; false on a malformed sequence.
+bool decodeUtf8(std::string_view bytes, std::u16string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::uint32_t code = 0;
+    std::size_t length = 0;
+    if (lead < 0x80) {
+      code = lead;
+      length = 1;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+      code = lead & 0x1F;
+      length = 2;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      code = lead & 0x0F;
+      length = 3;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+      code = lead & 0x07;
+      length = 4;
+    } else {
+      return false;
+    }
+    if (i + length > bytes.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+        (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+      return false;
+    }
+    if (code >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(code));
+    }
+    i += length;
+  }
+  return true;
+}
+
 // A kana without its voicing mark (ガ カ, パ ハ): readings that differ in voicing alone (rendaku)
 // are nearer than readings that differ in a kana.
 char16_t unvoiced(char16_t unit) {
@@ -100,38 +161,68 @@ std::size_t distance(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 const CompoundDictionary& CompoundDictionary::shared() {
-  static const CompoundDictionary dictionary = [] {
-    CompoundDictionary loaded;
+  // Built once and kept for the life of the process (its views may point into a mapping).
+  static const CompoundDictionary* const dictionary = [] {
+    auto* loaded = new CompoundDictionary();
     const char* chosen = std::getenv("ORVANTA_COMPOUND_DICTIONARY");
     const std::string path = chosen ? chosen : kDefaultPath;
-    if (!path.empty()) loaded.load(path);
+    if (path.empty()) return loaded;
+    std::string cacheDir;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') {
+      cacheDir = std::string(cache) + "/orvanta";
+    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+      cacheDir = std::string(home) + "/.cache/orvanta";
+    }
+    if (cacheDir.empty()) {
+      loaded->load(path);
+    } else {
+      loaded->loadWithCache(path, cacheDir);
+    }
     return loaded;
   }();
-  return dictionary;
+  return *dictionary;
+}
+
+CompoundDictionary::~CompoundDictionary() { unmap(); }
+
+void CompoundDictionary::unmap() {
+  if (mapping_ != nullptr) munmap(mapping_, mappingSize_);
+  mapping_ = nullptr;
+  mappingSize_ = 0;
 }
 
 bool CompoundDictionary::load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::string line;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0, std::ios::beg);
+  std::string file(static_cast<std::size_t>(size), '\0');
+  if (!in.read(file.data(), size)) return false;
+  ownText_.reserve(ownText_.size() + file.size() / 4);
+  ownEntries_.reserve(ownEntries_.size() + file.size() / 40);
+  std::u16string reading;
+  std::u16string word;
   bool withoutOkurigana = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (std::size_t at = 0; at < file.size();) {
+    std::size_t lineEnd = file.find('\n', at);
+    if (lineEnd == std::string::npos) lineEnd = file.size();
+    std::string_view line(file.data() + at, lineEnd - at);
+    at = lineEnd + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
     if (line[0] == ';') {
       if (line.starts_with(";; okuri-nasi")) withoutOkurigana = true;
       continue;
     }
     const std::size_t space = line.find(" /");
-    if (space == std::string::npos) continue;
-    const Utf8DecodeResult decodedReading = utf8ToUtf16(std::string_view(line).substr(0, space));
-    if (decodedReading.errorOffset) continue;
-    const std::u16string& reading = decodedReading.text;
+    if (space == std::string_view::npos || !decodeUtf8(line.substr(0, space), reading)) continue;
     if (reading.size() > kLongestReading ||
         (withoutOkurigana ? !isHiraganaReading(reading) : !isReadingWithOkurigana(reading))) {
       continue;
     }
-    std::string_view candidates = std::string_view(line).substr(space + 2);
+    std::string_view candidates = line.substr(space + 2);
     while (!candidates.empty()) {
       const std::size_t slash = candidates.find('/');
       std::string_view candidate = candidates.substr(0, slash);
@@ -143,69 +234,199 @@ bool CompoundDictionary::load(const std::string& path) {
       }
       // "?" marks a doubtful entry, "※仮名遣い" a reading in a spelling that is not the right one.
       if (annotation.starts_with("?") || annotation.find("仮名遣い") != std::string_view::npos) continue;
-      const Utf8DecodeResult decoded = utf8ToUtf16(candidate);
-      if (decoded.errorOffset) continue;
-      const std::u16string& word = decoded.text;
+      // Two kanji take six bytes of UTF-8 at least, twelve at most 48.
+      if (candidate.size() < 6 || candidate.size() > 4 * kLongestWord || !decodeUtf8(candidate, word))
+        continue;
       if (word.size() < 2 || word.size() > kLongestWord || !allKanji(word)) continue;
       append(word, reading);
     }
   }
-  sort();
+  index();
   return true;
 }
 
 void CompoundDictionary::add(std::u16string_view word, std::u16string_view reading) {
   append(word, reading);
-  sort();
+  index();
 }
 
 void CompoundDictionary::append(std::u16string_view word, std::u16string_view reading) {
-  const auto at = static_cast<std::uint32_t>(text_.size());
-  text_ += word;
+  if (mapping_ != nullptr) {
+    // Entries added to a mapped index: copy it out first.
+    ownText_.assign(text_, textSize_);
+    ownEntries_.assign(entries_, entries_ + entryCount_);
+    unmap();
+  }
+  const auto at = static_cast<std::uint32_t>(ownText_.size());
+  ownText_ += word;
   std::size_t readingLength = reading.size();
   if (!reading.empty() && reading.back() < 0x80) {
     // A word written with okurigana: its key is the word, a mark and the consonant.
-    text_.push_back(kOkuriganaMark);
-    text_.push_back(reading.back());
+    ownText_.push_back(kOkuriganaMark);
+    ownText_.push_back(reading.back());
     --readingLength;
   }
-  const auto wordLength = static_cast<std::uint16_t>(text_.size() - at);
-  const auto readingAt = static_cast<std::uint32_t>(text_.size());
+  const auto wordLength = static_cast<std::uint16_t>(ownText_.size() - at);
+  const auto readingAt = static_cast<std::uint32_t>(ownText_.size());
   for (char16_t unit : reading.substr(0, readingLength)) {
-    text_.push_back(unit == u'\u30FC' ? unit : static_cast<char16_t>(unit + 0x60));
+    ownText_.push_back(unit == u'\u30FC' ? unit : static_cast<char16_t>(unit + 0x60));
   }
-  entries_.push_back({at, readingAt, wordLength, static_cast<std::uint16_t>(readingLength)});
+  ownEntries_.push_back({at, readingAt, wordLength, static_cast<std::uint16_t>(readingLength)});
 }
 
 std::u16string_view CompoundDictionary::wordOf(const Entry& entry) const {
-  return std::u16string_view(text_).substr(entry.word, entry.wordLength);
+  return std::u16string_view(text_ + entry.word, entry.wordLength);
 }
 
-void CompoundDictionary::sort() {
-  // Stable, so that a word's readings keep the dictionary's order.
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [this](const Entry& a, const Entry& b) { return wordOf(a) < wordOf(b); });
-  byFirstUnit_.clear();
-  for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-    const char16_t first = text_[entries_[i].word];
-    auto [range, added] = byFirstUnit_.try_emplace(first, i, i + 1);
-    if (!added) range->second.second = i + 1;
-  }
+void CompoundDictionary::index() {
+  text_ = ownText_.data();
+  textSize_ = ownText_.size();
+  entries_ = ownEntries_.data();
+  entryCount_ = ownEntries_.size();
+  ownSlots_.clear();
+  ownSlots_.reserve(ownEntries_.size());
+  for (std::uint32_t i = 0; i < ownEntries_.size(); ++i)
+    ownSlots_.push_back({hashOf(wordOf(ownEntries_[i])), i, 0});
+  std::sort(ownSlots_.begin(), ownSlots_.end(), [](const HashSlot& a, const HashSlot& b) {
+    return a.hash != b.hash ? a.hash < b.hash : a.entry < b.entry;
+  });
+  slots_ = ownSlots_.data();
+  slotCount_ = ownSlots_.size();
 }
 
 std::vector<std::u16string_view> CompoundDictionary::readingsOf(std::u16string_view word) const {
   std::vector<std::u16string_view> readings;
-  if (word.empty()) return readings;
-  const auto range = byFirstUnit_.find(word.front());
-  if (range == byFirstUnit_.end()) return readings;
-  const auto first = entries_.begin() + range->second.first;
-  const auto last = entries_.begin() + range->second.second;
-  auto at = std::lower_bound(first, last, word,
-                             [this](const Entry& entry, std::u16string_view w) { return wordOf(entry) < w; });
-  for (; at != last && wordOf(*at) == word; ++at) {
-    readings.push_back(std::u16string_view(text_).substr(at->reading, at->readingLength));
+  const std::uint64_t hash = hashOf(word);
+  const HashSlot* const end = slots_ + slotCount_;
+  for (const HashSlot *at = std::lower_bound(
+           slots_, end, hash, [](const HashSlot&slot, std::uint64_t h) { return slot.hash < h; });
+       at != end && at->hash == hash; ++at) {
+    const Entry& entry = entries_[at->entry];
+    if (wordOf(entry) == word) readings.emplace_back(text_ + entry.reading, entry.readingLength);
   }
   return readings;
+}
+
+// The index file: a header, the text (UTF-16), the entries, the hash slots, each part starting on
+// a multiple of eight bytes; written and read by the same build, on the same machine.
+namespace {
+
+constexpr char kIndexMagic[8] = {'O', 'R', 'V', 'S', 'K', 'K', '0', '1'};
+
+struct IndexHeader {
+  char magic[8];
+  std::uint64_t textUnits;
+  std::uint64_t entryCount;
+  std::uint64_t slotCount;
+};
+
+constexpr std::size_t roundUp8(std::size_t bytes) { return (bytes + 7) / 8 * 8; }
+
+}  // namespace
+
+bool CompoundDictionary::loadWithCache(const std::string& path, const std::string& cacheDir) {
+  struct stat source {};
+  if (::stat(path.c_str(), &source) != 0) return false;
+  // The source as it stands names its index: another file, or this one changed, has another.
+  const std::string key = path + '\n' + std::to_string(source.st_size) + '\n' +
+                          std::to_string(source.st_mtim.tv_sec) + '.' +
+                          std::to_string(source.st_mtim.tv_nsec) + '\n' + std::to_string(sizeof(Entry)) +
+                          std::to_string(sizeof(HashSlot));
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char byte : key) hash = (hash ^ byte) * 1099511628211ull;
+  char name[40];
+  std::snprintf(name, sizeof name, "compounds-%016llx.index", static_cast<unsigned long long>(hash));
+  const std::string file = cacheDir + "/" + name;
+  if (mapIndex(file)) return true;
+  if (!load(path)) return false;
+  writeIndex(file);
+  return true;
+}
+
+bool CompoundDictionary::mapIndex(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(IndexHeader))) {
+    ::close(fd);
+    return false;
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* const map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return false;
+  // A file that is not whole or not ours (cut short, or written by another build) is not used.
+  const auto* bytes = static_cast<const unsigned char*>(map);
+  IndexHeader header;
+  std::memcpy(&header, bytes, sizeof header);
+  const std::size_t textBytes = roundUp8(header.textUnits * sizeof(char16_t));
+  const std::size_t entryBytes = roundUp8(header.entryCount * sizeof(Entry));
+  const bool shaped =
+      std::memcmp(header.magic, kIndexMagic, sizeof kIndexMagic) == 0 && header.textUnits < (1ull << 32) &&
+      header.entryCount < (1ull << 32) && header.slotCount == header.entryCount &&
+      size == sizeof(IndexHeader) + textBytes + entryBytes + header.slotCount * sizeof(HashSlot);
+  if (!shaped) {
+    ::munmap(map, size);
+    return false;
+  }
+  const auto* text = reinterpret_cast<const char16_t*>(bytes + sizeof(IndexHeader));
+  const auto* entries = reinterpret_cast<const Entry*>(bytes + sizeof(IndexHeader) + textBytes);
+  const auto* slots = reinterpret_cast<const HashSlot*>(bytes + sizeof(IndexHeader) + textBytes + entryBytes);
+  for (std::size_t i = 0; i < header.entryCount; ++i) {
+    const Entry& e = entries[i];
+    if (std::size_t{e.word} + e.wordLength > header.textUnits ||
+        std::size_t{e.reading} + e.readingLength > header.textUnits || slots[i].entry >= header.entryCount) {
+      ::munmap(map, size);
+      return false;
+    }
+  }
+  unmap();
+  ownText_.clear();
+  ownEntries_.clear();
+  ownSlots_.clear();
+  mapping_ = map;
+  mappingSize_ = size;
+  text_ = text;
+  textSize_ = header.textUnits;
+  entries_ = entries;
+  entryCount_ = header.entryCount;
+  slots_ = slots;
+  slotCount_ = header.slotCount;
+  return true;
+}
+
+void CompoundDictionary::writeIndex(const std::string& file) const {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
+  if (error) return;
+  // Written beside its place and renamed over it, so that a process reading it meanwhile, or two
+  // processes writing it at once, never see half a file.
+  const std::string temporary = file + ".tmp-" + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    IndexHeader header{};
+    std::memcpy(header.magic, kIndexMagic, sizeof kIndexMagic);
+    header.textUnits = textSize_;
+    header.entryCount = entryCount_;
+    header.slotCount = slotCount_;
+    const char zeros[8] = {};
+    const auto put = [&out, &zeros](const void* data, std::size_t bytes) {
+      out.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
+      out.write(zeros, static_cast<std::streamsize>(roundUp8(bytes) - bytes));
+    };
+    put(&header, sizeof header);
+    put(text_, textSize_ * sizeof(char16_t));
+    put(entries_, entryCount_ * sizeof(Entry));
+    put(slots_, slotCount_ * sizeof(HashSlot));
+    out.close();
+    if (!out) {
+      std::filesystem::remove(temporary, error);
+      return;
+    }
+  }
+  std::filesystem::rename(temporary, file, error);
+  if (error) std::filesystem::remove(temporary, error);
 }
 
 std::vector<std::u16string_view> CompoundDictionary::readingsBeforeOkurigana(std::u16string_view word,

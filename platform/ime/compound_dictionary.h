@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,13 +18,23 @@ class CompoundDictionary {
   // The dictionary of this process, loaded on first use: $ORVANTA_COMPOUND_DICTIONARY when set (an
   // empty value means none), else SKK's large dictionary where Debian's skkdic-extra installs it.
   // A missing or unreadable file gives an empty dictionary: the readings are then IPAdic's alone.
+  // Its index is kept in the user's cache folder (below), so that only the first process of a
+  // user reads the 6 MB text.
   static const CompoundDictionary& shared();
 
   CompoundDictionary() = default;
+  ~CompoundDictionary();
+  CompoundDictionary(const CompoundDictionary&) = delete;
+  CompoundDictionary& operator=(const CompoundDictionary&) = delete;
+
   // Reads a dictionary in SKK's format (UTF-8): the words of two kanji or more whose reading is
   // in hiragana, without okurigana (ひなんじょ /避難所/) and with it (もうしたt /申立/: 申立て).
   // Returns false when the file cannot be read.
   bool load(const std::string& path);
+  // The same, through an index kept in `cacheDir` for this file as it stands (its path, size and
+  // time of change name the index): mapped when there and whole, else built from the file and
+  // written there for the next process. A cache that cannot be written is no error.
+  bool loadWithCache(const std::string& path, const std::string& cacheDir);
   // Adds one reading of a word as SKK writes it: hiragana, followed by the okurigana's consonant
   // in ASCII for a word written with okurigana. For tests and for building a dictionary by hand.
   void add(std::u16string_view word, std::u16string_view reading);
@@ -35,25 +44,43 @@ class CompoundDictionary {
   // The readings (katakana) of `word` (kanji) before okurigana that starts with the hiragana
   // `kana`: of 申立 before て, モウシタ.
   std::vector<std::u16string_view> readingsBeforeOkurigana(std::u16string_view word, char16_t kana) const;
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return entryCount_; }
+  // Whether the entries are read from a mapped index rather than built in this process.
+  bool mapped() const { return mapping_ != nullptr; }
 
  private:
   struct Entry {
-    std::uint32_t word;  // offset in text_
+    std::uint32_t word;  // offset in the text
     std::uint32_t reading;
     std::uint16_t wordLength;
     std::uint16_t readingLength;
   };
+  // The entries by a hash of their word, and in the dictionary's order among equal hashes.
+  struct HashSlot {
+    std::uint64_t hash;
+    std::uint32_t entry;
+    std::uint32_t unused;
+  };
   void append(std::u16string_view word, std::u16string_view reading);
   std::u16string_view wordOf(const Entry& entry) const;
-  void sort();
+  void index();
+  bool mapIndex(const std::string& file);
+  void writeIndex(const std::string& file) const;
+  void unmap();
 
-  std::u16string text_;
-  std::vector<Entry> entries_;  // sorted by word once loaded
-  // Where the words that start with a character stand in entries_: most texts' characters start
-  // no word of the dictionary, and a look-up for them ends here.
-  std::unordered_map<char16_t, std::pair<std::uint32_t, std::uint32_t>> byFirstUnit_;
-  bool sorted_ = true;
+  // Built in this process...
+  std::u16string ownText_;
+  std::vector<Entry> ownEntries_;  // in the dictionary's order
+  std::vector<HashSlot> ownSlots_;
+  // ...or mapped from an index file; the look-ups read through these.
+  const char16_t* text_ = nullptr;
+  std::size_t textSize_ = 0;
+  const Entry* entries_ = nullptr;
+  std::size_t entryCount_ = 0;
+  const HashSlot* slots_ = nullptr;
+  std::size_t slotCount_ = 0;
+  void* mapping_ = nullptr;
+  std::size_t mappingSize_ = 0;
 };
 
 // Where consecutive words of `analysis`, all kanji and none the user's, form a compound of

@@ -60,6 +60,69 @@ TEST(CompoundDictionaryTest, ReadsTheWordsWithoutOkuriganaOfTwoKanjiOrMore) {
   EXPECT_FALSE(CompoundDictionary().load((std::filesystem::path(testing::TempDir()) / "none.txt").string()));
 }
 
+// The index kept in the cache folder: written by the first load, mapped by the next, rebuilt when
+// it is damaged or the dictionary changes, and never needed.
+TEST(CompoundDictionaryTest, KeepsItsIndexInTheCacheFolder) {
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "compound-cache";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path source = dir / "dictionary.txt";
+  const std::filesystem::path cache = dir / "cache";
+  std::ofstream(source)
+      << ";; okuri-ari entries.\nもうしたt /申立/\n;; okuri-nasi entries.\nひなんじょ /避難所/\n";
+  const auto indexFiles = [&cache] {
+    std::vector<std::filesystem::path> files;
+    if (std::filesystem::exists(cache)) {
+      for (const auto& entry : std::filesystem::directory_iterator(cache)) files.push_back(entry.path());
+    }
+    return files;
+  };
+  const auto expectReadings = [](const CompoundDictionary& dictionary) {
+    EXPECT_EQ(dictionary.readingsOf(u"避難所"), std::vector<std::u16string_view>{u"ヒナンジョ"});
+    EXPECT_EQ(dictionary.readingsBeforeOkurigana(u"申立", u'て'),
+              std::vector<std::u16string_view>{u"モウシタ"});
+    EXPECT_TRUE(dictionary.readingsOf(u"日本").empty());
+  };
+  {
+    CompoundDictionary first;
+    ASSERT_TRUE(first.loadWithCache(source.string(), cache.string()));
+    EXPECT_FALSE(first.mapped());
+    expectReadings(first);
+  }
+  ASSERT_EQ(indexFiles().size(), 1u);
+  {
+    CompoundDictionary second;
+    ASSERT_TRUE(second.loadWithCache(source.string(), cache.string()));
+    EXPECT_TRUE(second.mapped());
+    expectReadings(second);
+  }
+  // Damaged: cut short, then garbage of the right size. Neither is used; each is written anew.
+  const std::filesystem::path index = indexFiles().front();
+  const auto indexSize = std::filesystem::file_size(index);
+  for (const std::string& damage : {std::string(10, 'x'), std::string(indexSize, '\xff')}) {
+    std::ofstream(index, std::ios::binary | std::ios::trunc) << damage;
+    CompoundDictionary damaged;
+    ASSERT_TRUE(damaged.loadWithCache(source.string(), cache.string()));
+    EXPECT_FALSE(damaged.mapped());
+    expectReadings(damaged);
+    EXPECT_EQ(std::filesystem::file_size(index), indexSize);
+  }
+  // The dictionary changed: another index, with the new word.
+  std::ofstream(source, std::ios::app) << "にほんご /日本語/\n";
+  {
+    CompoundDictionary changed;
+    ASSERT_TRUE(changed.loadWithCache(source.string(), cache.string()));
+    EXPECT_FALSE(changed.mapped());
+    EXPECT_EQ(changed.readingsOf(u"日本語"), std::vector<std::u16string_view>{u"ニホンゴ"});
+  }
+  EXPECT_EQ(indexFiles().size(), 2u);
+  // A cache folder that cannot be made (a file stands in its way) only costs the index.
+  CompoundDictionary uncached;
+  ASSERT_TRUE(uncached.loadWithCache(source.string(), (source / "cache").string()));
+  expectReadings(uncached);
+  EXPECT_FALSE(CompoundDictionary().loadWithCache((dir / "none.txt").string(), cache.string()));
+}
+
 // Words that the analysis split, or read otherwise than the compound: which ones are joined.
 TEST(CompoundDictionaryTest, JoinsTheWordsOfACompoundThatTheirReadingsMiss) {
   CompoundDictionary dictionary;
