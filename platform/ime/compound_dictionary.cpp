@@ -19,12 +19,16 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/locale/cp932.h"
 #include "platform/locale/utf.h"
 
 namespace orvanta::platform {
 namespace {
 
 constexpr const char* kDefaultPath = "/usr/share/skk/utf8/SKK-JISYO.L.utf8";
+constexpr const char* kDefaultPlacePaths = "/usr/share/skk/SKK-JISYO.geo:/usr/share/skk/SKK-JISYO.station";
+// The words that name the kind of a place, which a name of the places' dictionaries must end in.
+constexpr std::u16string_view kPlaceKinds = u"市町村区郡駅";
 // Compounds longer than this are names of institutions and titles, never split words of a run.
 constexpr std::size_t kLongestWord = 12;
 // No reading of a word of twelve kanji is longer; a longer one is not a reading.
@@ -129,6 +133,44 @@ bool decodeUtf8(std::string_view bytes, std::u16string& out) {
   return true;
 }
 
+// EUC-JP (JIS X 0208 in two bytes of 0xA1-0xFE, ASCII in one) into `out`, through code page 932,
+// which holds JIS X 0208; false on anything else (half-width kana, the supplementary planes).
+bool decodeEucJp(std::string_view bytes, std::u16string& out) {
+  std::string shiftJis;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    if (first < 0x80) {
+      shiftJis.push_back(static_cast<char>(first));
+      continue;
+    }
+    if (first < 0xA1 || first > 0xFE || i + 1 >= bytes.size()) return false;
+    const auto second = static_cast<unsigned char>(bytes[++i]);
+    if (second < 0xA1 || second > 0xFE) return false;
+    const unsigned row = first - 0xA0;  // 1-94
+    const unsigned cell = second - 0xA0;
+    const unsigned lead = (row - 1) / 2 + (row <= 62 ? 0x81 : 0xC1);
+    const unsigned trail = row % 2 == 1 ? cell + (cell <= 63 ? 0x3F : 0x40) : cell + 0x9E;
+    shiftJis.push_back(static_cast<char>(lead));
+    shiftJis.push_back(static_cast<char>(trail));
+  }
+  Cp932DecodeResult decoded = fromCp932Strict(shiftJis);
+  if (decoded.errorOffset) return false;
+  out = std::move(decoded.text);
+  return true;
+}
+
+// A name of the places' dictionaries that is kept: it ends in the word for its kind (市, 駅), and
+// it is not a prefecture and a city at once (愛知県豊田市), which the dictionary also gives in old
+// readings (とよだし beside とよたし) that would bless the analysis's reading of the city alone.
+bool isPlaceName(std::u16string_view word) {
+  if (kPlaceKinds.find(word.back()) == std::u16string_view::npos) return false;
+  if (word.substr(0, word.size() - 1).find(u'県') != std::u16string_view::npos) return false;
+  for (const std::u16string_view prefecture : {u"東京都", u"大阪府", u"京都府", u"北海道"}) {
+    if (word.size() > prefecture.size() + 1 && word.starts_with(prefecture)) return false;
+  }
+  return true;
+}
+
 // A kana without its voicing mark (ガ カ, パ ハ): readings that differ in voicing alone (rendaku)
 // are nearer than readings that differ in a kana.
 char16_t unvoiced(char16_t unit) {
@@ -160,24 +202,40 @@ std::size_t distance(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace
 
+// The folder of this user's cache of indexes, or empty.
+std::string cacheFolder() {
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') {
+    return std::string(cache) + "/orvanta";
+  }
+  if (const char* home = std::getenv("HOME"); home && *home == '/')
+    return std::string(home) + "/.cache/orvanta";
+  return {};
+}
+
 const CompoundDictionary& CompoundDictionary::shared() {
   // Built once and kept for the life of the process (its views may point into a mapping).
   static const CompoundDictionary* const dictionary = [] {
     auto* loaded = new CompoundDictionary();
     const char* chosen = std::getenv("ORVANTA_COMPOUND_DICTIONARY");
     const std::string path = chosen ? chosen : kDefaultPath;
-    if (path.empty()) return loaded;
-    std::string cacheDir;
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') {
-      cacheDir = std::string(cache) + "/orvanta";
-    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
-      cacheDir = std::string(home) + "/.cache/orvanta";
+    if (!path.empty()) loaded->loadWithCache(std::vector<std::string>{path}, cacheFolder(), Kind::Words);
+    return loaded;
+  }();
+  return *dictionary;
+}
+
+const CompoundDictionary& CompoundDictionary::sharedPlaces() {
+  static const CompoundDictionary* const dictionary = [] {
+    auto* loaded = new CompoundDictionary();
+    const char* chosen = std::getenv("ORVANTA_PLACE_DICTIONARIES");
+    const std::string list = chosen ? chosen : kDefaultPlacePaths;
+    std::vector<std::string> paths;
+    for (std::size_t at = 0; at <= list.size();) {
+      const std::size_t colon = std::min(list.find(':', at), list.size());
+      if (colon > at) paths.push_back(list.substr(at, colon - at));
+      at = colon + 1;
     }
-    if (cacheDir.empty()) {
-      loaded->load(path);
-    } else {
-      loaded->loadWithCache(path, cacheDir);
-    }
+    if (!paths.empty()) loaded->loadWithCache(paths, cacheFolder(), Kind::Places);
     return loaded;
   }();
   return *dictionary;
@@ -191,7 +249,13 @@ void CompoundDictionary::unmap() {
   mappingSize_ = 0;
 }
 
-bool CompoundDictionary::load(const std::string& path) {
+bool CompoundDictionary::load(const std::string& path, Kind kind) {
+  if (!parse(path, kind)) return false;
+  index();
+  return true;
+}
+
+bool CompoundDictionary::parse(const std::string& path, Kind kind) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);
@@ -217,7 +281,10 @@ bool CompoundDictionary::load(const std::string& path) {
       continue;
     }
     const std::size_t space = line.find(" /");
-    if (space == std::string_view::npos || !decodeUtf8(line.substr(0, space), reading)) continue;
+    const auto decode = [kind](std::string_view bytes, std::u16string& out) {
+      return kind == Kind::Words ? decodeUtf8(bytes, out) : decodeEucJp(bytes, out);
+    };
+    if (space == std::string_view::npos || !decode(line.substr(0, space), reading)) continue;
     if (reading.size() > kLongestReading ||
         (withoutOkurigana ? !isHiraganaReading(reading) : !isReadingWithOkurigana(reading))) {
       continue;
@@ -234,14 +301,13 @@ bool CompoundDictionary::load(const std::string& path) {
       }
       // "?" marks a doubtful entry, "※仮名遣い" a reading in a spelling that is not the right one.
       if (annotation.starts_with("?") || annotation.find("仮名遣い") != std::string_view::npos) continue;
-      // Two kanji take six bytes of UTF-8 at least, twelve at most 48.
-      if (candidate.size() < 6 || candidate.size() > 4 * kLongestWord || !decodeUtf8(candidate, word))
-        continue;
+      // Two kanji take four bytes at least (six in UTF-8), twelve at most 48.
+      if (candidate.size() < 4 || candidate.size() > 4 * kLongestWord || !decode(candidate, word)) continue;
       if (word.size() < 2 || word.size() > kLongestWord || !allKanji(word)) continue;
+      if (kind == Kind::Places && !isPlaceName(word)) continue;
       append(word, reading);
     }
   }
-  index();
   return true;
 }
 
@@ -312,6 +378,9 @@ std::vector<std::u16string_view> CompoundDictionary::readingsOf(std::u16string_v
 namespace {
 
 constexpr char kIndexMagic[8] = {'O', 'R', 'V', 'S', 'K', 'K', '0', '1'};
+// Names the index together with its sources: raise it whenever what is read from them changes, so
+// that no process maps an index built by other rules.
+constexpr int kIndexVersion = 2;
 
 struct IndexHeader {
   char magic[8];
@@ -324,22 +393,35 @@ constexpr std::size_t roundUp8(std::size_t bytes) { return (bytes + 7) / 8 * 8; 
 
 }  // namespace
 
-bool CompoundDictionary::loadWithCache(const std::string& path, const std::string& cacheDir) {
-  struct stat source {};
-  if (::stat(path.c_str(), &source) != 0) return false;
-  // The source as it stands names its index: another file, or this one changed, has another.
-  const std::string key = path + '\n' + std::to_string(source.st_size) + '\n' +
-                          std::to_string(source.st_mtim.tv_sec) + '.' +
-                          std::to_string(source.st_mtim.tv_nsec) + '\n' + std::to_string(sizeof(Entry)) +
-                          std::to_string(sizeof(HashSlot));
+bool CompoundDictionary::loadWithCache(const std::string& path, const std::string& cacheDir, Kind kind) {
+  return loadWithCache(std::vector<std::string>{path}, cacheDir, kind);
+}
+
+bool CompoundDictionary::loadWithCache(const std::vector<std::string>& paths, const std::string& cacheDir,
+                                       Kind kind) {
+  // The sources as they stand name their index: other files, or these changed, have another.
+  std::string key = std::to_string(kIndexVersion) + '\n' + std::to_string(static_cast<int>(kind)) + '\n' +
+                    std::to_string(sizeof(Entry)) + std::to_string(sizeof(HashSlot));
+  bool any = false;
+  for (const std::string& path : paths) {
+    struct stat source {};
+    if (::stat(path.c_str(), &source) != 0) continue;
+    any = true;
+    key += '\n' + path + '\n' + std::to_string(source.st_size) + '\n' +
+           std::to_string(source.st_mtim.tv_sec) + '.' + std::to_string(source.st_mtim.tv_nsec);
+  }
+  if (!any) return false;
   std::uint64_t hash = 14695981039346656037ull;
   for (unsigned char byte : key) hash = (hash ^ byte) * 1099511628211ull;
   char name[40];
   std::snprintf(name, sizeof name, "compounds-%016llx.index", static_cast<unsigned long long>(hash));
-  const std::string file = cacheDir + "/" + name;
-  if (mapIndex(file)) return true;
-  if (!load(path)) return false;
-  writeIndex(file);
+  const std::string file = cacheDir.empty() ? std::string() : cacheDir + "/" + name;
+  if (!file.empty() && mapIndex(file)) return true;
+  bool read = false;
+  for (const std::string& path : paths) read = parse(path, kind) || read;
+  if (!read) return false;
+  index();
+  if (!file.empty()) writeIndex(file);
   return true;
 }
 
@@ -480,8 +562,10 @@ std::u16string choose(const std::vector<std::u16string_view>& readings, std::u16
 
 }  // namespace
 
-void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDictionary& dictionary) {
-  if (dictionary.size() == 0) return;
+void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDictionary& dictionary,
+                             const CompoundDictionary* places) {
+  if (places != nullptr && places->size() == 0) places = nullptr;
+  if (dictionary.size() == 0 && places == nullptr) return;
   std::u16string word;
   std::u16string partsReading;
   // The kanji words from i on, as far as a compound may reach: the last of them.
@@ -509,7 +593,13 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
         partsReading += analysis[k].reading;
         partsRead = partsRead && !analysis[k].reading.empty();
       }
-      const std::vector<std::u16string_view> readings = dictionary.readingsOf(word);
+      std::vector<std::u16string_view> readings = dictionary.readingsOf(word);
+      if (places != nullptr && end > i) {
+        for (const std::u16string_view reading : places->readingsOf(word)) {
+          if (std::find(readings.begin(), readings.end(), reading) == readings.end())
+            readings.push_back(reading);
+        }
+      }
       if (readings.empty()) continue;
       std::u16string chosen = choose(readings, partsReading, partsRead);
       // A compound that SKK writes without its okurigana (大詰 おおづめ, 夏休 なつやすみ) and the

@@ -21,6 +21,17 @@ class CompoundDictionary {
   // Its index is kept in the user's cache folder (below), so that only the first process of a
   // user reads the 6 MB text.
   static const CompoundDictionary& shared();
+  // The names of places of this process with the word that names their kind (八代市, 日向市,
+  // 上野駅), from SKK's dictionaries of places and stations (skkdic-extra, in EUC-JP):
+  // $ORVANTA_PLACE_DICTIONARIES when set (paths separated by ':', empty for none). They are looked
+  // up only for words that the analysis split, never in place of one word of it: 八代 alone is
+  // also a family name (やしろ), 八代市 is the city (やつしろし).
+  static const CompoundDictionary& sharedPlaces();
+
+  // What a dictionary file holds: SKK's large dictionary in UTF-8 (every word of two kanji or
+  // more), or one of its dictionaries of names in EUC-JP (the names of places and stations that
+  // end in 市, 町, 村, 区, 郡 or 駅).
+  enum class Kind : std::uint8_t { Words, Places };
 
   CompoundDictionary() = default;
   ~CompoundDictionary();
@@ -30,11 +41,13 @@ class CompoundDictionary {
   // Reads a dictionary in SKK's format (UTF-8): the words of two kanji or more whose reading is
   // in hiragana, without okurigana (ひなんじょ /避難所/) and with it (もうしたt /申立/: 申立て).
   // Returns false when the file cannot be read.
-  bool load(const std::string& path);
+  bool load(const std::string& path, Kind kind = Kind::Words);
   // The same, through an index kept in `cacheDir` for this file as it stands (its path, size and
   // time of change name the index): mapped when there and whole, else built from the file and
   // written there for the next process. A cache that cannot be written is no error.
-  bool loadWithCache(const std::string& path, const std::string& cacheDir);
+  bool loadWithCache(const std::string& path, const std::string& cacheDir, Kind kind = Kind::Words);
+  // The same for several files read as one dictionary, in their order; false when none is read.
+  bool loadWithCache(const std::vector<std::string>& paths, const std::string& cacheDir, Kind kind);
   // Adds one reading of a word as SKK writes it: hiragana, followed by the okurigana's consonant
   // in ASCII for a word written with okurigana. For tests and for building a dictionary by hand.
   void add(std::u16string_view word, std::u16string_view reading);
@@ -61,6 +74,7 @@ class CompoundDictionary {
     std::uint32_t entry;
     std::uint32_t unused;
   };
+  bool parse(const std::string& path, Kind kind);
   void append(std::u16string_view word, std::u16string_view reading);
   std::u16string_view wordOf(const Entry& entry) const;
   void index();
@@ -87,7 +101,9 @@ class CompoundDictionary {
 // `dictionary` whose readings do not include the one their parts give, they become that one word
 // with the compound's reading: its only one, or of several, the one nearest the parts' reading.
 // The longest compound wins. The same holds for kanji words followed by one that ends in
-// okurigana (申 + 立て as 申立て モウシタテ, 明 + 渡し as 明渡し アケワタシ).
-void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDictionary& dictionary);
+// okurigana (申 + 立て as 申立て モウシタテ, 明 + 渡し as 明渡し アケワタシ). The names of `places`
+// count as words of `dictionary` for words that the analysis split (八代 + 市).
+void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDictionary& dictionary,
+                             const CompoundDictionary* places = nullptr);
 
 }  // namespace orvanta::platform

@@ -74,13 +74,15 @@ std::string_view readingField(const char* feature, const FeatureLayout& layout) 
   return value == "*" || value.empty() ? std::string_view{} : value;
 }
 
-// The class of a word from its part of speech: IPAdic's 名詞,サ変接続 and 名詞,接尾 (UniDic's
-// 名詞,普通名詞,サ変... and 接尾辞,名詞的), and a verb whose conjugation form is 連用形.
+// The class of a word from its part of speech: IPAdic's 名詞,サ変接続, 名詞,接尾 and 名詞,固有名詞
+// (UniDic's 名詞,普通名詞,サ変..., 接尾辞,名詞的 and 名詞,固有名詞), and a verb whose conjugation
+// form is 連用形.
 WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
   if (feature == nullptr) return WordClass::Other;
   const std::string_view view(feature);
   if (view.starts_with(layout.unidic ? "名詞,普通名詞,サ変" : "名詞,サ変接続,")) return WordClass::VerbalNoun;
   if (view.starts_with(layout.unidic ? "接尾辞,名詞的," : "名詞,接尾,")) return WordClass::NounSuffix;
+  if (view.starts_with("名詞,固有名詞,")) return WordClass::ProperNoun;
   if (view.starts_with("動詞,")) {
     // The conjugation form is the sixth field in both dictionaries (連用形, 連用形-一般).
     std::size_t at = 0;
@@ -247,7 +249,7 @@ void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, const UserSpans
 
 // The adjustments, applied around the user's words: their readings are the user's own.
 std::vector<Morpheme> adjustAroundUserWords(std::vector<Morpheme> analysis) {
-  joinDictionaryCompounds(analysis, CompoundDictionary::shared());
+  joinDictionaryCompounds(analysis, CompoundDictionary::shared(), &CompoundDictionary::sharedPlaces());
   if (std::none_of(analysis.begin(), analysis.end(), [](const Morpheme& m) { return m.userWord; })) {
     return adjustReadings(std::move(analysis));
   }

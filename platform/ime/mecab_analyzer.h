@@ -19,6 +19,7 @@ enum class WordClass : std::uint8_t {
   VerbalNoun,  // a noun that takes する (相続, 管理, 保証)
   NounSuffix,  // a suffix of nouns (人 of 管理人, 的, 化)
   VerbStem,    // a verb in its continuative form (飲み, 取り, 話し)
+  ProperNoun,  // a name of a place or a person (千歳, 八代), never a number with its counter
 };
 
 struct Morpheme {

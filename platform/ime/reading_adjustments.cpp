@@ -501,11 +501,14 @@ std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
     // The numerals: whole morphemes of numerals, then perhaps one that is numerals and a counter.
     u16string numerals;
     std::size_t next = i;
-    while (next < analysis.size() && allNumeral(analysis[next].surface)) numerals += analysis[next++].surface;
+    while (next < analysis.size() && allNumeral(analysis[next].surface) &&
+           analysis[next].wordClass != WordClass::ProperNoun) {
+      numerals += analysis[next++].surface;
+    }
     const Counter* counter = nullptr;
     u16string counterSurface;
     std::size_t counterMorphemes = 0;
-    if (next < analysis.size()) {
+    if (next < analysis.size() && analysis[next].wordClass != WordClass::ProperNoun) {
       const u16string& surface = analysis[next].surface;
       std::size_t prefix = 0;
       while (prefix < surface.size() && isNumeralChar(surface[prefix])) ++prefix;

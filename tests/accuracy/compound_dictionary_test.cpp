@@ -60,6 +60,45 @@ TEST(CompoundDictionaryTest, ReadsTheWordsWithoutOkuriganaOfTwoKanjiOrMore) {
   EXPECT_FALSE(CompoundDictionary().load((std::filesystem::path(testing::TempDir()) / "none.txt").string()));
 }
 
+// The dictionaries of places are in EUC-JP; of them only the names that end in the word for their
+// kind are kept, and not those that put a prefecture before a city.
+TEST(CompoundDictionaryTest, ReadsTheNamesOfPlacesInEucJp) {
+  const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "places.txt";
+  // やつしろし /八代市/, やつしろ /八代/, あいちけんとよだし /愛知県豊田市/, うえのえき /上野駅/,
+  // ほっこう /北港/, and a name with a character of the supplementary plane (0x8F).
+  std::ofstream(path, std::ios::binary)
+      << ";; okuri-nasi entries.\n"
+      << "\xA4\xE4\xA4\xC4\xA4\xB7\xA4\xED\xA4\xB7 /\xC8\xAC\xC2\xE5\xBB\xD4/\n"
+      << "\xA4\xE4\xA4\xC4\xA4\xB7\xA4\xED /\xC8\xAC\xC2\xE5/\n"
+      << "\xA4\xA2\xA4\xA4\xA4\xC1\xA4\xB1\xA4\xF3\xA4\xC8\xA4\xE8\xA4\xC0\xA4\xB7 "
+         "/\xB0\xA6\xC3\xCE\xB8\xA9\xCB\xAD\xC5\xC4\xBB\xD4/\n"
+      << "\xA4\xA6\xA4\xA8\xA4\xCE\xA4\xA8\xA4\xAD /\xBE\xE5\xCC\xEE\xB1\xD8/\n"
+      << "\xA4\xDB\xA4\xC3\xA4\xB3\xA4\xA6 /\xCB\xCC\xB9\xC1/\n"
+      << "\xA4\xA2 /\x8F\xA1\xA1\xBB\xD4/\n";
+  CompoundDictionary places;
+  ASSERT_TRUE(places.load(path.string(), CompoundDictionary::Kind::Places));
+  EXPECT_EQ(places.readingsOf(u"八代市"), std::vector<std::u16string_view>{u"ヤツシロシ"});
+  EXPECT_EQ(places.readingsOf(u"上野駅"), std::vector<std::u16string_view>{u"ウエノエキ"});
+  EXPECT_TRUE(places.readingsOf(u"八代").empty());          // no word for its kind
+  EXPECT_TRUE(places.readingsOf(u"北港").empty());          // 港 is not one
+  EXPECT_TRUE(places.readingsOf(u"愛知県豊田市").empty());  // a prefecture and a city
+  EXPECT_EQ(places.size(), 2u);
+
+  // A name of a place joins words that the analysis split, never stands for one word of it.
+  const struct {
+    std::vector<Morpheme> analysis;
+    std::string expected;
+  } cases[] = {
+      {{{u"八代", u"ヤシロ"}, {u"市", u"シ"}}, "八代市/ヤツシロシ "},
+      {{{u"八代市", u"ヤシロシ"}}, "八代市/ヤシロシ "},
+  };
+  const CompoundDictionary words;
+  for (auto c : cases) {
+    joinDictionaryCompounds(c.analysis, words, &places);
+    EXPECT_EQ(describe(c.analysis), c.expected);
+  }
+}
+
 // The index kept in the cache folder: written by the first load, mapped by the next, rebuilt when
 // it is damaged or the dictionary changes, and never needed.
 TEST(CompoundDictionaryTest, KeepsItsIndexInTheCacheFolder) {
@@ -185,13 +224,22 @@ TEST(CompoundDictionaryTest, JoinsTheWordsOfACompoundThatTheirReadingsMiss) {
 TEST(CompoundDictionaryTest, TheInstalledDictionaryReadsCompoundsThatIpadicSplits) {
   ASSERT_GT(CompoundDictionary::shared().size(), 100'000u)
       << "SKK's large dictionary (package skkdic-extra) is not installed";
+  ASSERT_GT(CompoundDictionary::sharedPlaces().size(), 10'000u)
+      << "SKK's dictionaries of places and stations (package skkdic-extra) are not installed";
   const struct {
     std::u16string_view text, reading;
   } cases[] = {
-      {u"避難所で", u"ヒナンジョデ"}, {u"心房細動を", u"シンボウサイドウヲ"},
-      {u"演算子の", u"エンザンシノ"}, {u"行番号", u"ギョウバンゴウ"},
-      {u"日本人", u"ニホンジン"},     {u"申立てにより", u"モウシタテニヨリ"},
+      {u"避難所で", u"ヒナンジョデ"},
+      {u"心房細動を", u"シンボウサイドウヲ"},
+      {u"演算子の", u"エンザンシノ"},
+      {u"行番号", u"ギョウバンゴウ"},
+      {u"日本人", u"ニホンジン"},
+      {u"申立てにより", u"モウシタテニヨリ"},
       {u"明渡しを", u"アケワタシヲ"},
+      // Names of places (Debian's SKK dictionaries of places and stations).
+      {u"千歳市に", u"チトセシニ"},
+      {u"日向市の", u"ヒュウガシノ"},
+      {u"日向に", u"ヒナタニ"},
   };
   for (const auto& c : cases) {
     std::u16string reading;
