@@ -383,6 +383,11 @@ TEST(ImeReadingAdjustmentsTest, LeavesWordsThatOnlyStartWithANumeralAlone) {
   const std::vector<Morpheme> analysis = {
       {u"一緒", u"イッショ"}, {u"一番", u"イチバン"}, {u"八百屋", u"ヤオヤ"}};
   EXPECT_EQ(readingOf(adjustReadings(analysis)), u"イッショイチバンヤオヤ");
+  // A name that is written with a numeral and a counter (千歳, the city) keeps its reading.
+  const std::vector<Morpheme> name = {{u"千歳", u"チトセ", false, WordClass::ProperNoun}, {u"市", u"シ"}};
+  EXPECT_EQ(readingOf(adjustReadings(name)), u"チトセシ");
+  const std::vector<Morpheme> years = {{u"千歳", u"センサイ"}};
+  EXPECT_EQ(readingOf(adjustReadings(years)), u"センサイ");
 }
 
 // The order of one lookup's candidates: what the per-run source takes is the first.
