@@ -413,15 +413,28 @@ bool CompoundDictionary::loadWithCache(const std::vector<std::string>& paths, co
   if (!any) return false;
   std::uint64_t hash = 14695981039346656037ull;
   for (unsigned char byte : key) hash = (hash ^ byte) * 1099511628211ull;
-  char name[40];
-  std::snprintf(name, sizeof name, "compounds-%016llx.index", static_cast<unsigned long long>(hash));
+  const char* const kindName = kind == Kind::Words ? "words" : "places";
+  char name[64];
+  std::snprintf(name, sizeof name, "compounds-%s-%016llx.index", kindName,
+                static_cast<unsigned long long>(hash));
   const std::string file = cacheDir.empty() ? std::string() : cacheDir + "/" + name;
   if (!file.empty() && mapIndex(file)) return true;
   bool read = false;
   for (const std::string& path : paths) read = parse(path, kind) || read;
   if (!read) return false;
   index();
-  if (!file.empty()) writeIndex(file);
+  if (!file.empty() && writeIndex(file)) {
+    // The indexes of this kind made before, of files since changed or by another build, are not
+    // mapped again.
+    const std::string prefix = std::string("compounds-") + kindName + "-";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(cacheDir, error)) {
+      const std::string other = entry.path().filename().string();
+      if (other != name && other.starts_with(prefix) && other.ends_with(".index")) {
+        std::filesystem::remove(entry.path(), error);
+      }
+    }
+  }
   return true;
 }
 
@@ -477,16 +490,16 @@ bool CompoundDictionary::mapIndex(const std::string& file) {
   return true;
 }
 
-void CompoundDictionary::writeIndex(const std::string& file) const {
+bool CompoundDictionary::writeIndex(const std::string& file) const {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
-  if (error) return;
+  if (error) return false;
   // Written beside its place and renamed over it, so that a process reading it meanwhile, or two
   // processes writing it at once, never see half a file.
   const std::string temporary = file + ".tmp-" + std::to_string(::getpid());
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return;
+    if (!out) return false;
     IndexHeader header{};
     std::memcpy(header.magic, kIndexMagic, sizeof kIndexMagic);
     header.textUnits = textSize_;
@@ -504,11 +517,13 @@ void CompoundDictionary::writeIndex(const std::string& file) const {
     out.close();
     if (!out) {
       std::filesystem::remove(temporary, error);
-      return;
+      return false;
     }
   }
   std::filesystem::rename(temporary, file, error);
-  if (error) std::filesystem::remove(temporary, error);
+  if (!error) return true;
+  std::filesystem::remove(temporary, error);
+  return false;
 }
 
 std::vector<std::u16string_view> CompoundDictionary::readingsBeforeOkurigana(std::u16string_view word,

@@ -79,7 +79,7 @@ class CompoundDictionary {
   std::u16string_view wordOf(const Entry& entry) const;
   void index();
   bool mapIndex(const std::string& file);
-  void writeIndex(const std::string& file) const;
+  bool writeIndex(const std::string& file) const;
   void unmap();
 
   // Built in this process...

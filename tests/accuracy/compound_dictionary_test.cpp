@@ -146,7 +146,7 @@ TEST(CompoundDictionaryTest, KeepsItsIndexInTheCacheFolder) {
     expectReadings(damaged);
     EXPECT_EQ(std::filesystem::file_size(index), indexSize);
   }
-  // The dictionary changed: another index, with the new word.
+  // The dictionary changed: another index, with the new word, in place of the old one.
   std::ofstream(source, std::ios::app) << "にほんご /日本語/\n";
   {
     CompoundDictionary changed;
@@ -154,7 +154,7 @@ TEST(CompoundDictionaryTest, KeepsItsIndexInTheCacheFolder) {
     EXPECT_FALSE(changed.mapped());
     EXPECT_EQ(changed.readingsOf(u"日本語"), std::vector<std::u16string_view>{u"ニホンゴ"});
   }
-  EXPECT_EQ(indexFiles().size(), 2u);
+  EXPECT_EQ(indexFiles().size(), 1u);  // the index of the file before it changed is gone
   // A cache folder that cannot be made (a file stands in its way) only costs the index.
   CompoundDictionary uncached;
   ASSERT_TRUE(uncached.loadWithCache(source.string(), (source / "cache").string()));
