@@ -130,12 +130,13 @@ short=$(cd "$work" && bare "$ruby" -o - short.txt | iconv -f CP932 -t UTF-8) || 
   fail "orvanta-ruby did not put とうきょう over 東京: $short"
 
 # A user dictionary, in both reading modes: whatever it needs at run time must be installed too.
-printf '坂本龍馬\tさかもとりょうま\n' >"$work/names.tsv"
-printf '坂本龍馬。\n' >"$work/names.txt"
+# 百目鬼 (a family name) reads どめき without it.
+printf '百目鬼\tどうめき\n' >"$work/names.tsv"
+printf '百目鬼さん。\n' >"$work/names.txt"
 for mode in "" --contextual; do
   named=$(cd "$work" && bare "$ruby" $mode --user-dictionary names.tsv -o - names.txt | iconv -f CP932 -t UTF-8) ||
     fail "orvanta-ruby $mode --user-dictionary failed"
-  [[ $named == *'<cRubyString:さかもとりょうま><cMojiRuby:0>坂本龍馬<'* ]] ||
+  [[ $named == *'<cRubyString:どうめき><cMojiRuby:0>百目鬼<'* ]] ||
     fail "orvanta-ruby $mode did not take the user dictionary's reading: $named"
 done
 
