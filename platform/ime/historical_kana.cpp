@@ -48,8 +48,13 @@ std::u16string modernKanaSpelling(std::u16string_view text) {
         }
         break;
       case u'ひ':
-        // The continuative before て, た and the past し (思ひて, 言ひた, 思ひし).
-        if (followsVerbStem(text, i) && isOneOf(next, u"てたし")) modern[i] = u'い';
+        // The continuative before て, た and the past し (思ひて, 言ひた, 思ひし), and right after the
+        // kanji before a kanji or a comma, where a clause or a compound goes on (従ひ独立して, 言ひ難き,
+        // 職権を行ひ、).
+        if ((followsVerbStem(text, i) && isOneOf(next, u"てたし")) ||
+            (rightAfterKanji(text, i) && (isKanji(next) || isOneOf(next, u"、。")))) {
+          modern[i] = u'い';
+        }
         break;
       case u'へ':
         // A lower verb (考へる, 答へて); a particle へ right after a kanji is followed by another
