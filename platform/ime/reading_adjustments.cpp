@@ -637,6 +637,8 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
     // Every word below is written with a kanji; particles and punctuation, half of any text, are
     // only looked at as neighbours.
     if (std::none_of(self.begin(), self.end(), isIdeograph)) continue;
+    // IPAdic spells 預ける アヅケル, in the kana of before 1946; ruby follows today's spelling.
+    if (self.starts_with(u"預") && word.reading.starts_with(u"アヅ")) word.reading.replace(0, 2, u"アズ");
     // 日本 reads ニホン in running text; ニッポン is a choice of style, not the default.
     if (self == u"日本" && word.reading == u"ニッポン") word.reading = u"ニホン";
     if (self.starts_with(u"日本") && word.reading.starts_with(u"ニッポン"))

@@ -269,6 +269,7 @@ TEST(ImeReadingAdjustmentsTest, ReadsWordsByTheirNeighbours) {
       {{{u"紙", u"カミ"}, {u"詰まり", u"ツマリ"}}, u"カミヅマリ"},
       {{{u"藁", u"ワラ"}, {u"塚", u"ツカ"}}, u"ワラヅカ"},
       {{{u"十", u"ジュウ"}, {u"卓", u"タク"}}, u"ジュッタク"},
+      {{{u"預け", u"アヅケ"}, {u"た", u"タ"}}, u"アズケタ"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);
