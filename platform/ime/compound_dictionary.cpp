@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <type_traits>
 
 #include "platform/locale/cp932.h"
 #include "platform/locale/utf.h"
@@ -81,55 +82,22 @@ std::size_t kanjiPrefixLength(std::u16string_view surface) {
   return kanji;
 }
 
-// FNV-1a over the UTF-16 units of a word.
-std::uint64_t hashOf(std::u16string_view word) {
+// FNV-1a over the units of a text: a word's UTF-16 units, an index's key in bytes.
+template <typename Text>
+std::uint64_t hashOf(const Text& text) {
   std::uint64_t hash = 14695981039346656037ull;
-  for (char16_t unit : word) {
-    hash = (hash ^ static_cast<std::uint64_t>(unit)) * 1099511628211ull;
+  for (const auto unit : text) {
+    hash = (hash ^ static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<decltype(unit)>>(unit))) *
+           1099511628211ull;
   }
   return hash;
 }
 
-// Strict UTF-8 into `out` (cleared first), reusing its storage; false on a malformed sequence.
+// UTF-8 into `out`, strictly; false on a malformed sequence.
 bool decodeUtf8(std::string_view bytes, std::u16string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::uint32_t code = 0;
-    std::size_t length = 0;
-    if (lead < 0x80) {
-      code = lead;
-      length = 1;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
-      code = lead & 0x1F;
-      length = 2;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-      code = lead & 0x0F;
-      length = 3;
-    } else if (lead >= 0xF0 && lead < 0xF5) {
-      code = lead & 0x07;
-      length = 4;
-    } else {
-      return false;
-    }
-    if (i + length > bytes.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-        (length == 4 && (code < 0x10000 || code > 0x10FFFF))) {
-      return false;
-    }
-    if (code >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(code));
-    }
-    i += length;
-  }
+  Utf8DecodeResult decoded = utf8ToUtf16(bytes);
+  if (decoded.errorOffset) return false;
+  out = std::move(decoded.text);
   return true;
 }
 
@@ -266,6 +234,9 @@ bool CompoundDictionary::parse(const std::string& path, Kind kind) {
   if (!in.read(file.data(), size)) return false;
   ownText_.reserve(ownText_.size() + file.size() / 4);
   ownEntries_.reserve(ownEntries_.size() + file.size() / 40);
+  const auto decode = [kind](std::string_view bytes, std::u16string& out) {
+    return kind == Kind::Words ? decodeUtf8(bytes, out) : decodeEucJp(bytes, out);
+  };
   std::u16string reading;
   std::u16string word;
   bool withoutOkurigana = false;
@@ -281,9 +252,6 @@ bool CompoundDictionary::parse(const std::string& path, Kind kind) {
       continue;
     }
     const std::size_t space = line.find(" /");
-    const auto decode = [kind](std::string_view bytes, std::u16string& out) {
-      return kind == Kind::Words ? decodeUtf8(bytes, out) : decodeEucJp(bytes, out);
-    };
     if (space == std::string_view::npos || !decode(line.substr(0, space), reading)) continue;
     if (reading.size() > kLongestReading ||
         (withoutOkurigana ? !isHiraganaReading(reading) : !isReadingWithOkurigana(reading))) {
@@ -411,8 +379,7 @@ bool CompoundDictionary::loadWithCache(const std::vector<std::string>& paths, co
            std::to_string(source.st_mtim.tv_sec) + '.' + std::to_string(source.st_mtim.tv_nsec);
   }
   if (!any) return false;
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char byte : key) hash = (hash ^ byte) * 1099511628211ull;
+  const std::uint64_t hash = hashOf(key);
   const char* const kindName = kind == Kind::Words ? "words" : "places";
   char name[64];
   std::snprintf(name, sizeof name, "compounds-%s-%016llx.index", kindName,
@@ -583,6 +550,19 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
   if (dictionary.size() == 0 && places == nullptr) return;
   std::u16string word;
   std::u16string partsReading;
+  // The surfaces of analysis[from..to] in `word` (of the last one, `lastSurface` when given) and
+  // their readings in `partsReading`; whether every one of them has a reading.
+  const auto gather = [&](std::size_t from, std::size_t to, std::u16string_view lastSurface) {
+    word.clear();
+    partsReading.clear();
+    bool partsRead = true;
+    for (std::size_t k = from; k <= to; ++k) {
+      word += k == to && !lastSurface.empty() ? lastSurface : std::u16string_view(analysis[k].surface);
+      partsReading += analysis[k].reading;
+      partsRead = partsRead && !analysis[k].reading.empty();
+    }
+    return partsRead;
+  };
   // The kanji words from i on, as far as a compound may reach: the last of them.
   const auto lastKanjiWord = [&analysis](std::size_t i) {
     std::size_t last = i;
@@ -600,14 +580,7 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
     if (analysis[i].userWord || !allKanji(analysis[i].surface)) continue;
     const std::size_t last = lastKanjiWord(i);
     for (std::size_t end = last; end + 1 > i && (end > i || analysis[i].surface.size() >= 2); --end) {
-      word.clear();
-      partsReading.clear();
-      bool partsRead = true;
-      for (std::size_t k = i; k <= end; ++k) {
-        word += analysis[k].surface;
-        partsReading += analysis[k].reading;
-        partsRead = partsRead && !analysis[k].reading.empty();
-      }
+      const bool partsRead = gather(i, end, {});
       std::vector<std::u16string_view> readings = dictionary.readingsOf(word);
       if (places != nullptr && end > i) {
         for (const std::u16string_view reading : places->readingsOf(word)) {
@@ -643,14 +616,7 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
     const std::size_t kanji = kanjiPrefixLength(next);
     if (kanji == 0 || kanji == next.size()) continue;
     for (std::size_t start = i; start <= last; ++start) {
-      word.clear();
-      partsReading.clear();
-      bool partsRead = true;
-      for (std::size_t k = start; k <= last + 1; ++k) {
-        word += k <= last ? std::u16string_view(analysis[k].surface) : next.substr(0, kanji);
-        partsReading += analysis[k].reading;
-        partsRead = partsRead && !analysis[k].reading.empty();
-      }
+      const bool partsRead = gather(start, last + 1, next.substr(0, kanji));
       const auto stems = dictionary.readingsBeforeOkurigana(word, next[kanji]);
       if (stems.empty()) continue;
       std::u16string okurigana(next.substr(kanji));

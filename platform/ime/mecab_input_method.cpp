@@ -110,29 +110,27 @@ class MecabInputMethod final : public InputMethodApi {
   void buildList(std::string_view source) {
     list_.clear();
     const std::u16string text = fromCp932(source);
-    // The run's kanji and the hiragana asked after them.
+    // The run's kanji, and the hiragana asked after them in katakana, as readings end.
     std::size_t kanji = text.size();
     while (kanji > 0 && text[kanji - 1] >= u'\u3041' && text[kanji - 1] <= u'\u3096') --kanji;
-    const std::vector<std::u16string_view> compoundReadings =
-        CompoundDictionary::shared().readingsOf(std::u16string_view(text).substr(0, kanji));
+    const std::u16string_view run = std::u16string_view(text).substr(0, kanji);
+    std::u16string okurigana;
+    for (std::size_t i = kanji; i < text.size(); ++i)
+      okurigana.push_back(static_cast<char16_t>(text[i] + 0x60));
+    const std::vector<std::u16string_view> compoundReadings = CompoundDictionary::shared().readingsOf(run);
     // Goes first when one of the analyses gives it: the reading that running text mostly gives
     // a lone kanji, or else a compound's only reading, where MeCab's best analysis cut the run
-    // elsewhere (円 + 安が アンガ, with 円安 エンヤス among the others). Only where the kana asked
-    // after the run are none or a particle, not the okurigana of a word whose kanji end the run
-    // (再読み, 複数持つ) or that SKK also writes without it (大詰 おおづめ, 月明 of 月明かり).
+    // elsewhere (円 + 安が アンガ, with 円安 エンヤス among the others). That only where the run
+    // stands alone or before a particle, not before the okurigana of a word whose kanji end the
+    // run (再読み, 複数持つ) or that SKK also writes without it (大詰 おおづめ, 月明 of 月明かり).
     std::u16string preferred(learnedPreferences_ ? learnedReadingFor(text) : std::u16string_view());
-    // The kana after the run are a particle (円安が) or there are none: the run is a word of its own.
-    const bool ownOkurigana =
-        kanji < text.size() &&
-        (std::u16string_view(u"がをのはへもとでや").find(text[kanji]) == std::u16string_view::npos ||
-         (!CompoundDictionary::shared()
-               .readingsBeforeOkurigana(std::u16string_view(text).substr(0, kanji), text[kanji])
-               .empty() ||
-          (!compoundReadings.empty() && compoundReadings.front().back() == text[kanji] + 0x60)));
-    if (preferred.empty() && compoundReadings.size() == 1 && !ownOkurigana) {
-      preferred.assign(compoundReadings.front());
-      for (std::size_t i = kanji; i < text.size(); ++i)
-        preferred.push_back(static_cast<char16_t>(text[i] + 0x60));
+    if (preferred.empty() && compoundReadings.size() == 1) {
+      const bool wordOfItsOwn =
+          okurigana.empty() ||
+          (std::u16string_view(u"ガヲノハヘモトデヤ").find(okurigana.front()) != std::u16string_view::npos &&
+           CompoundDictionary::shared().readingsBeforeOkurigana(run, text[kanji]).empty() &&
+           compoundReadings.front().back() != okurigana.front());
+      if (wordOfItsOwn) preferred = std::u16string(compoundReadings.front()) + okurigana;
     }
     ranker_.start(text, preferred);
     std::size_t distinct = 0;
@@ -146,8 +144,7 @@ class MecabInputMethod final : public InputMethodApi {
     for (const std::u16string_view reading : compoundReadings) {
       if (static_cast<int>(distinct) >= kMaxCandidates) break;
       reading_.assign(reading);
-      for (std::size_t i = kanji; i < text.size(); ++i)
-        reading_.push_back(static_cast<char16_t>(text[i] + 0x60));
+      reading_ += okurigana;
       distinct = ranker_.addOther(reading_);
     }
     if (distinct == 0) return;

@@ -969,17 +969,10 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
         (surface(i - 1) == u"年" || (surface(i - 1) == u"割" && allNumeral(surface(i - 2))) ||
          (surface(i - 1).size() >= 2 && surface(i - 1).back() == u'割' &&
           allNumeral(surface(i - 1).substr(0, surface(i - 1).size() - 1))))) {
-      u16string number = word.reading.substr(0, word.reading.size() - 2);
-      constexpr std::pair<u16string_view, u16string_view> plain[] = {
-          {u"イッ", u"イチ"},     {u"ロッ", u"ロク"},   {u"ハッ", u"ハチ"},
-          {u"ジュッ", u"ジュウ"}, {u"ジッ", u"ジュウ"}, {u"ヒャッ", u"ヒャク"}};
-      for (const auto& [geminate, full] : plain) {
-        if (u16string_view(number).ends_with(geminate)) {
-          number.replace(number.size() - geminate.size(), geminate.size(), full);
-          break;
-        }
+      constexpr Counter kTenthOfARate{u"分", u"ブ", SoundClass::None, 0};
+      if (const auto value = valueOf(self.substr(0, self.size() - 1))) {
+        word.reading = countedReading(*value, kTenthOfARate);
       }
-      word.reading = number + u"ブ";
       if (surface(i - 1) == u"年") analysis[i - 1].reading = u"ネン";
     }
     // これは見物だ: a sight worth seeing (みもの); 見物する, 見物客: sightseeing (けんぶつ).

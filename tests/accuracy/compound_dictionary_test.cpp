@@ -9,6 +9,7 @@
 
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/locale/utf.h"
+#include "tests/accuracy/analysis_readings.h"
 
 namespace orvanta::platform {
 namespace {
@@ -226,9 +227,7 @@ TEST(CompoundDictionaryTest, TheInstalledDictionaryReadsCompoundsThatIpadicSplit
       << "SKK's large dictionary (package skkdic-extra) is not installed";
   ASSERT_GT(CompoundDictionary::sharedPlaces().size(), 10'000u)
       << "SKK's dictionaries of places and stations (package skkdic-extra) are not installed";
-  const struct {
-    std::u16string_view text, reading;
-  } cases[] = {
+  const TextReading cases[] = {
       {u"避難所で", u"ヒナンジョデ"},
       {u"心房細動を", u"シンボウサイドウヲ"},
       {u"演算子の", u"エンザンシノ"},
@@ -241,11 +240,7 @@ TEST(CompoundDictionaryTest, TheInstalledDictionaryReadsCompoundsThatIpadicSplit
       {u"日向市の", u"ヒュウガシノ"},
       {u"日向に", u"ヒナタニ"},
   };
-  for (const auto& c : cases) {
-    std::u16string reading;
-    for (const Morpheme& m : MecabAnalyzer::shared().parse(c.text)) reading += m.reading;
-    EXPECT_EQ(utf16ToUtf8(reading), utf16ToUtf8(c.reading)) << utf16ToUtf8(c.text);
-  }
+  expectReadings(MecabAnalyzer::shared(), cases);
 }
 
 }  // namespace

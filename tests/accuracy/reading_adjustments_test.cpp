@@ -8,21 +8,14 @@
 
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/locale/utf.h"
+#include "tests/accuracy/analysis_readings.h"
 
 namespace orvanta::platform {
 namespace {
 
-std::u16string readingOf(const std::vector<Morpheme>& analysis) {
-  std::u16string reading;
-  for (const auto& morpheme : analysis) reading += morpheme.reading;
-  return reading;
-}
-
 // Numerals with counters through the real dictionary: IPAdic reads them digit by digit.
 TEST(ImeReadingAdjustmentsTest, ReadsNumeralsWithTheirCounters) {
-  const struct {
-    std::u16string_view text, reading;
-  } cases[] = {
+  const TextReading cases[] = {
       {u"三百円", u"サンビャクエン"},
       {u"六百人", u"ロッピャクニン"},
       {u"八百円", u"ハッピャクエン"},
@@ -321,54 +314,39 @@ TEST(ImeReadingAdjustmentsTest, ReadsLiteraryWordsInClassicalStyle) {
 
 // IPAdic splits 草叢 into 草 クサ and 叢 クサムラ; the second reading already holds the first.
 TEST(ImeReadingAdjustmentsTest, ReadsAWordSplitWithBothReadingsGluedOnce) {
-  const struct {
-    std::u16string_view text, reading;
-  } cases[] = {
+  const TextReading cases[] = {
       {u"草叢に", u"クサムラニ"},
       // Readings of two lone kanji that merely begin alike are two words.
       {u"心身", u"シンシン"},
       {u"事実", u"ジジツ"},
       {u"石礫", u"イシツブテ"},
   };
-  auto& analyzer = MecabAnalyzer::shared();
-  for (const auto& c : cases) {
-    EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(c.text))), utf16ToUtf8(c.reading)) << utf16ToUtf8(c.text);
-  }
+  expectReadings(MecabAnalyzer::shared(), cases);
 }
 
 // 人 after a noun of an act is the one who does or undergoes it (にん); after other nouns, a
 // people or a kind (じん). IPAdic reads it ジン after both.
 TEST(ImeReadingAdjustmentsTest, ReadsThePersonOfAnActAsNin) {
-  const struct {
-    std::u16string_view text, reading;
-  } cases[] = {
+  const TextReading cases[] = {
       {u"相続人は", u"ソウゾクニンハ"}, {u"保証人", u"ホショウニン"},   {u"管理人に", u"カンリニンニ"},
       {u"申請人", u"シンセイニン"},     {u"被告人は", u"ヒコクニンハ"}, {u"受取人", u"ウケトリニン"},
       {u"被相続人", u"ヒソウゾクニン"}, {u"外国人", u"ガイコクジン"},   {u"知識人", u"チシキジン"},
       {u"現代人", u"ゲンダイジン"},     {u"日本人", u"ニホンジン"},     {u"通行人", u"ツウコウニン"},
   };
-  auto& analyzer = MecabAnalyzer::shared();
-  for (const auto& c : cases) {
-    EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(c.text))), utf16ToUtf8(c.reading)) << utf16ToUtf8(c.text);
-  }
+  expectReadings(MecabAnalyzer::shared(), cases);
 }
 
 // A noun that takes rendaku after a verb's stem takes it where IPAdic has the compound as two
 // words; a stem with its own object before it ends a clause, and nouns that resist rendaku stay.
 TEST(ImeReadingAdjustmentsTest, VoicesANounAfterAVerbStemInACompound) {
-  const struct {
-    std::u16string_view text, reading;
-  } cases[] = {
+  const TextReading cases[] = {
       {u"飲み薬をもらった", u"ノミグスリヲモラッタ"},
       {u"取り皿を配る", u"トリザラヲクバル"},
       {u"本を読み話を聞く", u"ホンヲヨミハナシヲキク"},
       {u"焼き鳥を食べる", u"ヤキトリヲタベル"},
       {u"聞き手に回る", u"キキテニマワル"},
   };
-  auto& analyzer = MecabAnalyzer::shared();
-  for (const auto& c : cases) {
-    EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(c.text))), utf16ToUtf8(c.reading)) << utf16ToUtf8(c.text);
-  }
+  expectReadings(MecabAnalyzer::shared(), cases);
 }
 
 // UniDic keeps the reading of a word as written in another field than IPAdic, after fields in
