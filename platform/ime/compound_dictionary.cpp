@@ -34,6 +34,9 @@ constexpr std::u16string_view kPlaceKinds = u"市町村区郡駅";
 constexpr std::size_t kLongestWord = 12;
 // No reading of a word of twelve kanji is longer; a longer one is not a reading.
 constexpr std::size_t kLongestReading = 64;
+// The filter of a dictionary's word hashes holds 2^kFilterBits bits (256 KB): about one in ten is
+// set by SKK's large dictionary.
+constexpr unsigned kFilterBits = 21;
 // Separates a word written with okurigana from its consonant in the key of its entry.
 constexpr char16_t kOkuriganaMark = u'\u0001';
 
@@ -326,11 +329,23 @@ void CompoundDictionary::index() {
   });
   slots_ = ownSlots_.data();
   slotCount_ = ownSlots_.size();
+  buildFilter();
+}
+
+void CompoundDictionary::buildFilter() {
+  filter_.assign((std::size_t{1} << kFilterBits) / 64, 0);
+  for (std::size_t i = 0; i < slotCount_; ++i) {
+    const std::uint64_t bit = slots_[i].hash >> (64 - kFilterBits);
+    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
 }
 
 std::vector<std::u16string_view> CompoundDictionary::readingsOf(std::u16string_view word) const {
   std::vector<std::u16string_view> readings;
   const std::uint64_t hash = hashOf(word);
+  if (filter_.empty()) return readings;
+  const std::uint64_t bit = hash >> (64 - kFilterBits);
+  if ((filter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return readings;
   const HashSlot* const end = slots_ + slotCount_;
   for (const HashSlot *at = std::lower_bound(
            slots_, end, hash, [](const HashSlot&slot, std::uint64_t h) { return slot.hash < h; });
@@ -454,6 +469,7 @@ bool CompoundDictionary::mapIndex(const std::string& file) {
   entryCount_ = header.entryCount;
   slots_ = slots;
   slotCount_ = header.slotCount;
+  buildFilter();
   return true;
 }
 

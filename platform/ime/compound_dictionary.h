@@ -78,6 +78,7 @@ class CompoundDictionary {
   void append(std::u16string_view word, std::u16string_view reading);
   std::u16string_view wordOf(const Entry& entry) const;
   void index();
+  void buildFilter();
   bool mapIndex(const std::string& file);
   bool writeIndex(const std::string& file) const;
   void unmap();
@@ -95,6 +96,9 @@ class CompoundDictionary {
   std::size_t slotCount_ = 0;
   void* mapping_ = nullptr;
   std::size_t mappingSize_ = 0;
+  // A bit for each value of a word hash's top bits that some entry has: most texts looked up are no
+  // word of the dictionary, and one bit, nearly always in the cache, says so before the search.
+  std::vector<std::uint64_t> filter_;
 };
 
 // Where consecutive words of `analysis`, all kanji and none the user's, form a compound of
