@@ -37,6 +37,7 @@ constexpr std::size_t kLongestReading = 64;
 // The filter of a dictionary's word hashes holds 2^kFilterBits bits (256 KB): about one in ten is
 // set by SKK's large dictionary.
 constexpr unsigned kFilterBits = 21;
+constexpr std::size_t kFilterWords = (std::size_t{1} << kFilterBits) / 64;
 // Separates a word written with okurigana from its consonant in the key of its entry.
 constexpr char16_t kOkuriganaMark = u'\u0001';
 
@@ -333,37 +334,46 @@ void CompoundDictionary::index() {
 }
 
 void CompoundDictionary::buildFilter() {
-  filter_.assign((std::size_t{1} << kFilterBits) / 64, 0);
+  ownFilter_.assign(kFilterWords, 0);
   for (std::size_t i = 0; i < slotCount_; ++i) {
     const std::uint64_t bit = slots_[i].hash >> (64 - kFilterBits);
-    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    ownFilter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
   }
+  filter_ = ownFilter_.data();
 }
 
 std::vector<std::u16string_view> CompoundDictionary::readingsOf(std::u16string_view word) const {
   std::vector<std::u16string_view> readings;
   const std::uint64_t hash = hashOf(word);
-  if (filter_.empty()) return readings;
+  if (filter_ == nullptr) return readings;
   const std::uint64_t bit = hash >> (64 - kFilterBits);
   if ((filter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return readings;
   const HashSlot* const end = slots_ + slotCount_;
   for (const HashSlot *at = std::lower_bound(
            slots_, end, hash, [](const HashSlot&slot, std::uint64_t h) { return slot.hash < h; });
        at != end && at->hash == hash; ++at) {
+    // An index mapped from the cache is checked here, entry by entry as it is used, rather than
+    // read whole when mapped: an entry out of bounds is no entry.
+    if (at->entry >= entryCount_) continue;
     const Entry& entry = entries_[at->entry];
+    if (std::size_t{entry.word} + entry.wordLength > textSize_ ||
+        std::size_t{entry.reading} + entry.readingLength > textSize_) {
+      continue;
+    }
     if (wordOf(entry) == word) readings.emplace_back(text_ + entry.reading, entry.readingLength);
   }
   return readings;
 }
 
-// The index file: a header, the text (UTF-16), the entries, the hash slots, each part starting on
-// a multiple of eight bytes; written and read by the same build, on the same machine.
+// The index file: a header, the text (UTF-16), the entries, the hash slots and the filter, each part
+// starting on a multiple of eight bytes; written and read by the same build, on the same machine.
+// Mapping it reads only the header: the pages of the rest come in as look-ups touch them.
 namespace {
 
-constexpr char kIndexMagic[8] = {'O', 'R', 'V', 'S', 'K', 'K', '0', '1'};
+constexpr char kIndexMagic[8] = {'O', 'R', 'V', 'S', 'K', 'K', '0', '2'};
 // Names the index together with its sources: raise it whenever what is read from them changes, so
 // that no process maps an index built by other rules.
-constexpr int kIndexVersion = 2;
+constexpr int kIndexVersion = 3;
 
 struct IndexHeader {
   char magic[8];
@@ -438,10 +448,11 @@ bool CompoundDictionary::mapIndex(const std::string& file) {
   std::memcpy(&header, bytes, sizeof header);
   const std::size_t textBytes = roundUp8(header.textUnits * sizeof(char16_t));
   const std::size_t entryBytes = roundUp8(header.entryCount * sizeof(Entry));
-  const bool shaped =
-      std::memcmp(header.magic, kIndexMagic, sizeof kIndexMagic) == 0 && header.textUnits < (1ull << 32) &&
-      header.entryCount < (1ull << 32) && header.slotCount == header.entryCount &&
-      size == sizeof(IndexHeader) + textBytes + entryBytes + header.slotCount * sizeof(HashSlot);
+  const bool shaped = std::memcmp(header.magic, kIndexMagic, sizeof kIndexMagic) == 0 &&
+                      header.textUnits < (1ull << 32) && header.entryCount < (1ull << 32) &&
+                      header.slotCount == header.entryCount &&
+                      size == sizeof(IndexHeader) + textBytes + entryBytes +
+                                  header.slotCount * sizeof(HashSlot) + kFilterWords * sizeof(std::uint64_t);
   if (!shaped) {
     ::munmap(map, size);
     return false;
@@ -449,18 +460,13 @@ bool CompoundDictionary::mapIndex(const std::string& file) {
   const auto* text = reinterpret_cast<const char16_t*>(bytes + sizeof(IndexHeader));
   const auto* entries = reinterpret_cast<const Entry*>(bytes + sizeof(IndexHeader) + textBytes);
   const auto* slots = reinterpret_cast<const HashSlot*>(bytes + sizeof(IndexHeader) + textBytes + entryBytes);
-  for (std::size_t i = 0; i < header.entryCount; ++i) {
-    const Entry& e = entries[i];
-    if (std::size_t{e.word} + e.wordLength > header.textUnits ||
-        std::size_t{e.reading} + e.readingLength > header.textUnits || slots[i].entry >= header.entryCount) {
-      ::munmap(map, size);
-      return false;
-    }
-  }
+  const auto* filter = reinterpret_cast<const std::uint64_t*>(reinterpret_cast<const unsigned char*>(slots) +
+                                                              header.slotCount * sizeof(HashSlot));
   unmap();
   ownText_.clear();
   ownEntries_.clear();
   ownSlots_.clear();
+  ownFilter_.clear();
   mapping_ = map;
   mappingSize_ = size;
   text_ = text;
@@ -469,7 +475,7 @@ bool CompoundDictionary::mapIndex(const std::string& file) {
   entryCount_ = header.entryCount;
   slots_ = slots;
   slotCount_ = header.slotCount;
-  buildFilter();
+  filter_ = filter;
   return true;
 }
 
@@ -497,6 +503,7 @@ bool CompoundDictionary::writeIndex(const std::string& file) const {
     put(text_, textSize_ * sizeof(char16_t));
     put(entries_, entryCount_ * sizeof(Entry));
     put(slots_, slotCount_ * sizeof(HashSlot));
+    put(filter_, kFilterWords * sizeof(std::uint64_t));
     out.close();
     if (!out) {
       std::filesystem::remove(temporary, error);

@@ -98,7 +98,9 @@ class CompoundDictionary {
   std::size_t mappingSize_ = 0;
   // A bit for each value of a word hash's top bits that some entry has: most texts looked up are no
   // word of the dictionary, and one bit, nearly always in the cache, says so before the search.
-  std::vector<std::uint64_t> filter_;
+  // Built here or mapped with the index.
+  std::vector<std::uint64_t> ownFilter_;
+  const std::uint64_t* filter_ = nullptr;
 };
 
 // Where consecutive words of `analysis`, all kanji and none the user's, form a compound of

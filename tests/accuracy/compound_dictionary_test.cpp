@@ -147,6 +147,22 @@ TEST(CompoundDictionaryTest, KeepsItsIndexInTheCacheFolder) {
     expectReadings(damaged);
     EXPECT_EQ(std::filesystem::file_size(index), indexSize);
   }
+  // Damaged inside, with a whole header: the entries point out of the text. The index is mapped,
+  // and an entry out of bounds is no entry.
+  {
+    std::fstream file(index, std::ios::binary | std::ios::in | std::ios::out);
+    std::uint64_t header[4] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    const std::uint64_t textUnits = header[1], entryCount = header[2];
+    file.seekp(static_cast<std::streamoff>(sizeof header + (textUnits * 2 + 7) / 8 * 8));
+    file << std::string(entryCount * 12, '\xff');
+  }
+  {
+    CompoundDictionary damaged;
+    ASSERT_TRUE(damaged.loadWithCache(source.string(), cache.string()));
+    EXPECT_TRUE(damaged.mapped());
+    EXPECT_TRUE(damaged.readingsOf(u"避難所").empty());
+  }
   // The dictionary changed: another index, with the new word, in place of the old one.
   std::ofstream(source, std::ios::app) << "にほんご /日本語/\n";
   {
