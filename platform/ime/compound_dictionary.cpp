@@ -304,6 +304,7 @@ void CompoundDictionary::append(std::u16string_view word, std::u16string_view re
     ownText_.push_back(reading.back());
     --readingLength;
   }
+  longestWord_ = std::max(longestWord_, word.size());
   const auto wordLength = static_cast<std::uint16_t>(ownText_.size() - at);
   const auto readingAt = static_cast<std::uint32_t>(ownText_.size());
   for (char16_t unit : reading.substr(0, readingLength)) {
@@ -370,16 +371,17 @@ std::vector<std::u16string_view> CompoundDictionary::readingsOf(std::u16string_v
 // Mapping it reads only the header: the pages of the rest come in as look-ups touch them.
 namespace {
 
-constexpr char kIndexMagic[8] = {'O', 'R', 'V', 'S', 'K', 'K', '0', '2'};
+constexpr char kIndexMagic[8] = {'O', 'R', 'V', 'S', 'K', 'K', '0', '3'};
 // Names the index together with its sources: raise it whenever what is read from them changes, so
 // that no process maps an index built by other rules.
-constexpr int kIndexVersion = 3;
+constexpr int kIndexVersion = 4;
 
 struct IndexHeader {
   char magic[8];
   std::uint64_t textUnits;
   std::uint64_t entryCount;
   std::uint64_t slotCount;
+  std::uint64_t longestWord;
 };
 
 constexpr std::size_t roundUp8(std::size_t bytes) { return (bytes + 7) / 8 * 8; }
@@ -476,6 +478,7 @@ bool CompoundDictionary::mapIndex(const std::string& file) {
   slots_ = slots;
   slotCount_ = header.slotCount;
   filter_ = filter;
+  longestWord_ = header.longestWord;
   return true;
 }
 
@@ -494,6 +497,7 @@ bool CompoundDictionary::writeIndex(const std::string& file) const {
     header.textUnits = textSize_;
     header.entryCount = entryCount_;
     header.slotCount = slotCount_;
+    header.longestWord = longestWord_;
     const char zeros[8] = {};
     const auto put = [&out, &zeros](const void* data, std::size_t bytes) {
       out.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
@@ -537,15 +541,14 @@ bool differsInVoicingOnly(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-// Joins analysis[i..end] into one word read `reading` (katakana).
-void join(std::vector<Morpheme>& analysis, std::size_t i, std::size_t end, std::u16string reading) {
-  Morpheme joined;
-  for (std::size_t k = i; k <= end; ++k) joined.surface += analysis[k].surface;
-  joined.reading = std::move(reading);
-  joined.wordClass = analysis[end].wordClass;
-  analysis.erase(analysis.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                 analysis.begin() + static_cast<std::ptrdiff_t>(end) + 1);
-  analysis[i] = std::move(joined);
+// analysis[from..to] as one word read `reading` (katakana), moved out of `analysis`.
+Morpheme joined(std::vector<Morpheme>& analysis, std::size_t from, std::size_t to, std::u16string reading) {
+  Morpheme word = std::move(analysis[from]);
+  for (std::size_t k = from + 1; k <= to; ++k) word.surface += analysis[k].surface;
+  word.reading = std::move(reading);
+  word.wordClass = analysis[to].wordClass;
+  word.userWord = false;
+  return word;
 }
 
 // Of `readings`, the parts' own reading when it is one of them (nothing to change: empty), else
@@ -565,46 +568,77 @@ std::u16string choose(const std::vector<std::u16string_view>& readings, std::u16
   return std::u16string(chosen);
 }
 
+// The surfaces and readings of a stretch of words glued together, with where each word ends in
+// them: the text of every shorter stretch from the same first word is a prefix of it.
+struct Stretch {
+  std::u16string surfaces;
+  std::u16string readings;
+  std::vector<std::size_t> surfaceEnds;  // after word k of the stretch
+  std::vector<std::size_t> readingEnds;
+  std::vector<bool> allRead;  // whether words 0..k all have a reading
+
+  void clear() {
+    surfaces.clear();
+    readings.clear();
+    surfaceEnds.clear();
+    readingEnds.clear();
+    allRead.clear();
+  }
+  void add(std::u16string_view surface, std::u16string_view reading) {
+    surfaces += surface;
+    readings += reading;
+    surfaceEnds.push_back(surfaces.size());
+    readingEnds.push_back(readings.size());
+    allRead.push_back(!reading.empty() && (allRead.empty() || allRead.back()));
+  }
+};
+
+// The last of the kanji words from `i` on, none the user's, that a compound of `longest` units
+// may reach.
+std::size_t lastKanjiWord(const std::vector<Morpheme>& analysis, std::size_t i, std::size_t longest) {
+  std::size_t last = i;
+  std::size_t length = analysis[i].surface.size();
+  while (last + 1 < analysis.size() && !analysis[last + 1].userWord && allKanji(analysis[last + 1].surface) &&
+         length + analysis[last + 1].surface.size() <= longest) {
+    ++last;
+    length += analysis[last].surface.size();
+  }
+  return last;
+}
+
+void moveWords(std::vector<Morpheme>& from, std::size_t first, std::size_t last, std::vector<Morpheme>& to) {
+  for (std::size_t k = first; k <= last; ++k) to.push_back(std::move(from[k]));
+}
+
 }  // namespace
 
+// Each pass builds its result in a new vector, word by word, and tries no stretch longer than the
+// longest word of the dictionaries: the cost stays in proportion to the analysis, however long.
 void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDictionary& dictionary,
                              const CompoundDictionary* places) {
   if (places != nullptr && places->size() == 0) places = nullptr;
   if (dictionary.size() == 0 && places == nullptr) return;
-  std::u16string word;
-  std::u16string partsReading;
-  // The surfaces of analysis[from..to] in `word` (of the last one, `lastSurface` when given) and
-  // their readings in `partsReading`; whether every one of them has a reading.
-  const auto gather = [&](std::size_t from, std::size_t to, std::u16string_view lastSurface) {
-    word.clear();
-    partsReading.clear();
-    bool partsRead = true;
-    for (std::size_t k = from; k <= to; ++k) {
-      word += k == to && !lastSurface.empty() ? lastSurface : std::u16string_view(analysis[k].surface);
-      partsReading += analysis[k].reading;
-      partsRead = partsRead && !analysis[k].reading.empty();
-    }
-    return partsRead;
-  };
-  // The kanji words from i on, as far as a compound may reach: the last of them.
-  const auto lastKanjiWord = [&analysis](std::size_t i) {
-    std::size_t last = i;
-    std::size_t length = analysis[i].surface.size();
-    while (last + 1 < analysis.size() && !analysis[last + 1].userWord &&
-           allKanji(analysis[last + 1].surface) &&
-           length + analysis[last + 1].surface.size() <= kLongestWord) {
-      ++last;
-      length += analysis[last].surface.size();
-    }
-    return last;
-  };
+  const std::size_t longest =
+      std::max(dictionary.longestWord(), places != nullptr ? places->longestWord() : 0);
+  Stretch stretch;
+  std::vector<std::u16string_view> readings;
+  std::vector<Morpheme> result;
+  result.reserve(analysis.size());
+
   // Words in kanji alone, longest first.
-  for (std::size_t i = 0; i < analysis.size(); ++i) {
-    if (analysis[i].userWord || !allKanji(analysis[i].surface)) continue;
-    const std::size_t last = lastKanjiWord(i);
+  for (std::size_t i = 0; i < analysis.size();) {
+    if (analysis[i].userWord || !allKanji(analysis[i].surface)) {
+      result.push_back(std::move(analysis[i++]));
+      continue;
+    }
+    const std::size_t last = lastKanjiWord(analysis, i, longest);
+    stretch.clear();
+    for (std::size_t k = i; k <= last; ++k) stretch.add(analysis[k].surface, analysis[k].reading);
+    std::size_t used = 0;
     for (std::size_t end = last; end + 1 > i && (end > i || analysis[i].surface.size() >= 2); --end) {
-      const bool partsRead = gather(i, end, {});
-      std::vector<std::u16string_view> readings = dictionary.readingsOf(word);
+      const std::u16string_view word =
+          std::u16string_view(stretch.surfaces).substr(0, stretch.surfaceEnds[end - i]);
+      readings = dictionary.readingsOf(word);
       if (places != nullptr && end > i) {
         for (const std::u16string_view reading : places->readingsOf(word)) {
           if (std::find(readings.begin(), readings.end(), reading) == readings.end())
@@ -612,7 +646,9 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
         }
       }
       if (readings.empty()) continue;
-      std::u16string chosen = choose(readings, partsReading, partsRead);
+      const std::u16string_view partsReading =
+          std::u16string_view(stretch.readings).substr(0, stretch.readingEnds[end - i]);
+      std::u16string chosen = choose(readings, partsReading, stretch.allRead[end - i]);
       // A compound that SKK writes without its okurigana (大詰 おおづめ, 夏休 なつやすみ) and the
       // text writes with it (大詰め): the reading would hold the okurigana twice.
       if (!chosen.empty() && end + 1 < analysis.size() && !analysis[end + 1].surface.empty() &&
@@ -621,39 +657,74 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
         chosen.clear();
       }
       if (chosen.empty()) {
-        i = end;  // the parts read as the compound: nothing inside it changes either
+        moveWords(analysis, i, end,
+                  result);  // the parts read as the compound: nothing inside it changes either
       } else {
-        join(analysis, i, end, std::move(chosen));
+        result.push_back(joined(analysis, i, end, std::move(chosen)));
       }
+      used = end - i + 1;
       break;
     }
+    if (used == 0) {
+      result.push_back(std::move(analysis[i]));
+      used = 1;
+    }
+    i += used;
   }
+
   // Then words with okurigana whose kanji start in kanji words and end in the word after them
   // (申 + 立て: 申立 before て). Where the parts differ from the dictionary in voicing alone
   // (番号付き つき or づき), both are in use, and the parts stay.
-  for (std::size_t i = 0; i < analysis.size(); ++i) {
-    if (analysis[i].userWord || !allKanji(analysis[i].surface)) continue;
-    const std::size_t last = lastKanjiWord(i);
-    if (last + 1 >= analysis.size() || analysis[last + 1].userWord) continue;
-    const std::u16string_view next = analysis[last + 1].surface;
+  analysis.clear();
+  std::u16string okurigana;
+  std::vector<std::u16string> whole;
+  for (std::size_t i = 0; i < result.size();) {
+    const auto keep = [&] { analysis.push_back(std::move(result[i++])); };
+    if (result[i].userWord || !allKanji(result[i].surface)) {
+      keep();
+      continue;
+    }
+    const std::size_t last = lastKanjiWord(result, i, longest);
+    if (last + 1 >= result.size() || result[last + 1].userWord) {
+      keep();
+      continue;
+    }
+    const std::u16string_view next = result[last + 1].surface;
     const std::size_t kanji = kanjiPrefixLength(next);
-    if (kanji == 0 || kanji == next.size()) continue;
+    if (kanji == 0 || kanji == next.size()) {
+      keep();
+      continue;
+    }
+    // The words from i to the kanji of the next one: a stretch from `start` is a suffix of it.
+    stretch.clear();
+    for (std::size_t k = i; k <= last; ++k) stretch.add(result[k].surface, result[k].reading);
+    stretch.add(next.substr(0, kanji), result[last + 1].reading);
+    okurigana.assign(next.substr(kanji));
+    for (char16_t& unit : okurigana) unit = static_cast<char16_t>(unit + 0x60);
+    std::size_t joinFrom = last + 1;  // none
+    std::u16string chosen;
     for (std::size_t start = i; start <= last; ++start) {
-      const bool partsRead = gather(start, last + 1, next.substr(0, kanji));
-      const auto stems = dictionary.readingsBeforeOkurigana(word, next[kanji]);
+      const std::size_t surfaceFrom = start == i ? 0 : stretch.surfaceEnds[start - i - 1];
+      const std::size_t readingFrom = start == i ? 0 : stretch.readingEnds[start - i - 1];
+      bool partsRead = true;
+      for (std::size_t k = start; k <= last + 1; ++k) partsRead = partsRead && !result[k].reading.empty();
+      const auto stems = dictionary.readingsBeforeOkurigana(
+          std::u16string_view(stretch.surfaces).substr(surfaceFrom), next[kanji]);
       if (stems.empty()) continue;
-      std::u16string okurigana(next.substr(kanji));
-      for (char16_t& unit : okurigana) unit = static_cast<char16_t>(unit + 0x60);
-      std::vector<std::u16string> whole;
+      whole.clear();
       for (const std::u16string_view stem : stems) whole.push_back(std::u16string(stem) + okurigana);
-      const std::vector<std::u16string_view> wholeViews(whole.begin(), whole.end());
-      std::u16string chosen = choose(wholeViews, partsReading, partsRead);
-      if (!chosen.empty() && !(partsRead && differsInVoicingOnly(chosen, partsReading))) {
-        join(analysis, start, last + 1, std::move(chosen));
-      }
+      const std::u16string_view partsReading = std::u16string_view(stretch.readings).substr(readingFrom);
+      chosen = choose(std::vector<std::u16string_view>(whole.begin(), whole.end()), partsReading, partsRead);
+      if (!chosen.empty() && !(partsRead && differsInVoicingOnly(chosen, partsReading))) joinFrom = start;
       break;
     }
-    i = last + 1;
+    if (joinFrom <= last) {
+      if (joinFrom > i) moveWords(result, i, joinFrom - 1, analysis);
+      analysis.push_back(joined(result, joinFrom, last + 1, std::move(chosen)));
+    } else {
+      moveWords(result, i, last + 1, analysis);
+    }
+    i = last + 2;
   }
 }
 

@@ -58,6 +58,8 @@ class CompoundDictionary {
   // `kana`: of 申立 before て, モウシタ.
   std::vector<std::u16string_view> readingsBeforeOkurigana(std::u16string_view word, char16_t kana) const;
   std::size_t size() const { return entryCount_; }
+  // The length of the longest word (its kanji, without okurigana): no longer text is a word of it.
+  std::size_t longestWord() const { return longestWord_; }
   // Whether the entries are read from a mapped index rather than built in this process.
   bool mapped() const { return mapping_ != nullptr; }
 
@@ -101,6 +103,7 @@ class CompoundDictionary {
   // Built here or mapped with the index.
   std::vector<std::uint64_t> ownFilter_;
   const std::uint64_t* filter_ = nullptr;
+  std::size_t longestWord_ = 0;
 };
 
 // Where consecutive words of `analysis`, all kanji and none the user's, form a compound of

@@ -211,23 +211,29 @@ void fillAnalysis(const MeCab::Lattice* lattice, const UserSpans& user, const Fe
 // nodes, and decoding a node's feature is the costly part of handing an analysis over.
 class NodeMemo {
  public:
-  void clear() { used_ = 0; }
+  void clear() {
+    for (std::size_t i = 0; i < used_; ++i) slotOfId_[nodes_[i]->id] = kNone;
+    used_ = 0;
+  }
   const Morpheme& morphemeOf(const MeCab::Node* node, const UserSpans& user, const FeatureLayout& layout) {
-    for (std::size_t i = 0; i < used_; ++i) {
-      if (nodes_[i] == node) return morphemes_[i];
-    }
+    // MeCab numbers the nodes of a lattice from 0: the number finds the word at once.
+    if (node->id >= slotOfId_.size()) slotOfId_.resize(node->id + 1, kNone);
+    if (const std::uint32_t slot = slotOfId_[node->id]; slot != kNone) return morphemes_[slot];
     if (used_ == nodes_.size()) {
       nodes_.emplace_back();
       morphemes_.emplace_back();
     }
     nodes_[used_] = node;
+    slotOfId_[node->id] = static_cast<std::uint32_t>(used_);
     fillMorpheme(node, user, layout, morphemes_[used_]);
     return morphemes_[used_++];
   }
 
  private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
   std::vector<const MeCab::Node*> nodes_;
   std::vector<Morpheme> morphemes_;  // storage reused from lattice to lattice
+  std::vector<std::uint32_t> slotOfId_;
   std::size_t used_ = 0;
 };
 

@@ -1023,8 +1023,12 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
 // two kana (no two-kanji compound has a second on reading that long), the pair is one word read
 // as the second. Pairs of equal or nearly equal readings (心身 シン シン, 諸将 ショ ショウ) stay.
 void joinGluedReadings(std::vector<Morpheme>& analysis) {
-  for (std::size_t i = 0; i + 1 < analysis.size(); ++i) {
-    Morpheme& first = analysis[i];
+  // The words are moved down over the ones joined to them, so that each is moved once.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < analysis.size(); ++i) {
+    if (kept != i) analysis[kept] = std::move(analysis[i]);
+    Morpheme& first = analysis[kept++];
+    if (i + 1 >= analysis.size()) break;
     const Morpheme& second = analysis[i + 1];
     if (first.surface.size() != 1 || second.surface.size() != 1 || !isIdeograph(first.surface[0]) ||
         !isIdeograph(second.surface[0]) || first.reading.size() < 2 ||
@@ -1034,25 +1038,38 @@ void joinGluedReadings(std::vector<Morpheme>& analysis) {
     }
     first.surface += second.surface;
     first.reading = second.reading;
-    analysis.erase(analysis.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    ++i;
   }
+  analysis.resize(kept);
 }
 
 // IPAdic has 分の (ブンノ) as one word for fractions (三分の一). After a number that is not
 // followed by another number it is minutes and a particle (六十分の授業, 10分の休憩): split so
 // that the counter is read with its number.
 void splitMinutesFromFractions(std::vector<Morpheme>& analysis) {
-  for (std::size_t i = 1; i < analysis.size(); ++i) {
-    if (analysis[i].surface != u"分の") continue;
-    const u16string_view before = analysis[i - 1].surface;
-    if (!allNumeral(before) && !allArabic(before)) continue;
+  // Whether analysis[i] is minutes after the word `before`.
+  const auto isMinutes = [&analysis](std::size_t i, u16string_view before) {
+    if (analysis[i].surface != u"分の" || (!allNumeral(before) && !allArabic(before))) return false;
     const u16string_view after =
         i + 1 < analysis.size() ? u16string_view(analysis[i + 1].surface) : u16string_view();
-    if (!after.empty() && (isNumeralChar(after.front()) || isArabicDigit(after.front()))) continue;
-    analysis[i].surface = u"分";
-    analysis[i].reading = u"フン";
-    analysis.insert(analysis.begin() + static_cast<std::ptrdiff_t>(i) + 1, Morpheme{u"の", u"ノ"});
+    return after.empty() || !(isNumeralChar(after.front()) || isArabicDigit(after.front()));
+  };
+  std::size_t first = 1;
+  while (first < analysis.size() && !isMinutes(first, analysis[first - 1].surface)) ++first;
+  if (first >= analysis.size()) return;
+  // The words are built anew, each moved once; the word before each is the one built before it.
+  std::vector<Morpheme> split;
+  split.reserve(analysis.size() + 4);
+  for (std::size_t i = 0; i < analysis.size(); ++i) {
+    const bool minutes = i >= first && isMinutes(i, split.back().surface);
+    split.push_back(std::move(analysis[i]));
+    if (minutes) {
+      split.back().surface = u"分";
+      split.back().reading = u"フン";
+      split.push_back(Morpheme{u"の", u"ノ"});
+    }
   }
+  analysis = std::move(split);
 }
 
 // ---------------------------------------------------------------------------------------------

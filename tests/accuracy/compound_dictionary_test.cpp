@@ -237,6 +237,38 @@ TEST(CompoundDictionaryTest, JoinsTheWordsOfACompoundThatTheirReadingsMiss) {
   }
 }
 
+// Compounds one after another, as many as a long text holds: each is joined as if it stood alone.
+TEST(CompoundDictionaryTest, JoinsEveryCompoundOfALongAnalysis) {
+  CompoundDictionary dictionary;
+  dictionary.add(u"避難所", u"ひなんじょ");
+  dictionary.add(u"申立", u"もうしたt");
+  const struct {
+    const char* what;
+    std::vector<Morpheme> piece;
+    std::string expected;
+  } cases[] = {
+      {"compounds of kanji",
+       {{u"避難", u"ヒナン"}, {u"所", u"ショ"}, {u"と", u"ト"}},
+       "避難所/ヒナンジョ と/ト "},
+      {"compounds with okurigana right after each other",
+       {{u"申", u"サル"}, {u"立て", u"ダテ"}},
+       "申立て/モウシタテ "},
+      {"both",
+       {{u"避難", u"ヒナン"}, {u"所", u"ショ"}, {u"申", u"サル"}, {u"立て", u"ダテ"}},
+       "避難所/ヒナンジョ 申立て/モウシタテ "},
+  };
+  for (const auto& c : cases) {
+    std::vector<Morpheme> analysis;
+    std::string expected;
+    for (int i = 0; i < 20'000; ++i) {
+      analysis.insert(analysis.end(), c.piece.begin(), c.piece.end());
+      expected += c.expected;
+    }
+    joinDictionaryCompounds(analysis, dictionary);
+    EXPECT_EQ(describe(analysis), expected) << c.what;
+  }
+}
+
 // Through the analyzer with the dictionary that the system installs (Debian's skkdic-extra).
 TEST(CompoundDictionaryTest, TheInstalledDictionaryReadsCompoundsThatIpadicSplits) {
   ASSERT_GT(CompoundDictionary::shared().size(), 100'000u)

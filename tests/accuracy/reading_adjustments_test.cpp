@@ -324,6 +324,20 @@ TEST(ImeReadingAdjustmentsTest, ReadsAWordSplitWithBothReadingsGluedOnce) {
   expectReadings(MecabAnalyzer::shared(), cases);
 }
 
+// A text long enough to go to MeCab a window at a time: every word that the adjustments join,
+// split or read anew is read as in a short text, however far into the analysis it stands.
+TEST(ImeReadingAdjustmentsTest, AdjustsEveryWordOfALongTextAsOfAShortOne) {
+  const TextReading piece = {u"草叢に六十分の授業、三百円。",
+                             u"クサムラニロクジュップンノジュギョウ、サンビャクエン。"};
+  std::u16string text, reading;
+  for (int i = 0; i < 500; ++i) {
+    text += piece.text;
+    reading += piece.reading;
+  }
+  const TextReading cases[] = {piece, {text, reading}};
+  expectReadings(MecabAnalyzer::shared(), cases);
+}
+
 // 人 after a noun of an act is the one who does or undergoes it (にん); after other nouns, a
 // people or a kind (じん). IPAdic reads it ジン after both.
 TEST(ImeReadingAdjustmentsTest, ReadsThePersonOfAnActAsNin) {
