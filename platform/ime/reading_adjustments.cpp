@@ -39,12 +39,17 @@ bool allNumeral(u16string_view text) {
   return true;
 }
 
-// The value of a number in kanji numerals (二十四, 三千六百, 一万二千), or nothing.
+// Numbers from this on are beyond the largest unit that is read (兆): nothing reads them.
+constexpr std::int64_t kUnreadNumbers = 10'000'000'000'000'000;
+
+// The value of a number in kanji numerals (二十四, 三千六百, 一万二千), or nothing (also for a row
+// of digits too long to read as one number).
 std::optional<std::int64_t> valueOf(u16string_view numerals) {
   std::int64_t total = 0, section = 0, current = 0;
   bool digitPending = false;
   for (char16_t unit : numerals) {
     if (const auto digit = kDigitChars.find(unit); digit != u16string_view::npos) {
+      if (digitPending && current >= kUnreadNumbers / 10) return std::nullopt;
       current =
           digitPending ? current * 10 + static_cast<std::int64_t>(digit) : static_cast<std::int64_t>(digit);
       digitPending = true;
@@ -73,17 +78,24 @@ std::optional<std::int64_t> valueOf(u16string_view numerals) {
       default:
         return std::nullopt;
     }
+    // Each term and each sum stays below a few times kUnreadNumbers, far inside 64 bits.
     if (place < 10'000) {
-      section += (digitPending ? current : 1) * place;
+      const std::int64_t count = digitPending ? current : 1;
+      if (count >= kUnreadNumbers / place) return std::nullopt;
+      section += count * place;
     } else {
       section += digitPending ? current : 0;
+      if (section >= kUnreadNumbers / place) return std::nullopt;
       total += (section == 0 ? 1 : section) * place;
       section = 0;
     }
+    if (total >= kUnreadNumbers || section >= kUnreadNumbers) return std::nullopt;
     current = 0;
     digitPending = false;
   }
-  return total + section + (digitPending ? current : 0);
+  const std::int64_t value = total + section + (digitPending ? current : 0);
+  if (value >= kUnreadNumbers) return std::nullopt;
+  return value;
 }
 
 constexpr std::array<u16string_view, 10> kDigitReadings = {u"ゼロ", u"イチ", u"ニ",   u"サン", u"ヨン",
