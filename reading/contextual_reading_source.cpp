@@ -14,6 +14,11 @@ namespace {
 
 constexpr char16_t kRepeatMark = u'々';
 
+// A sentence longer than this many units (no ordinary one comes near it) is analysed a stretch of
+// this length at a time, each keeping the words that end kCutMargin units or more before its cut.
+constexpr std::size_t kLongestSentence = 1024;
+constexpr std::size_t kCutMargin = 128;
+
 // The analyses tried for one word: a word with more ways of splitting than this is left to the
 // fallback rather than searched further.
 constexpr std::size_t kMaxSolutions = 64;
@@ -272,42 +277,101 @@ std::optional<std::vector<AlignedPiece>> alignReading(std::u16string_view surfac
   return Aligner(surface, kana).best();
 }
 
+std::size_t sentenceEnd(std::u16string_view text, std::size_t start) {
+  constexpr std::u16string_view stops = u"。．！？｡";
+  constexpr std::u16string_view asciiStops = u".!?";
+  constexpr std::u16string_view closers = u"」』）〕］｝〉》】〙〗)]}\"'”’";
+  const auto isAny = [](std::u16string_view set, char16_t unit) {
+    return set.find(unit) != std::u16string_view::npos;
+  };
+  const auto isLetterOrDigit = [](char16_t unit) {
+    return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') ||
+           (unit >= u'a' && unit <= u'z') || (unit >= u'０' && unit <= u'９') ||
+           (unit >= u'Ａ' && unit <= u'Ｚ') || (unit >= u'ａ' && unit <= u'ｚ');
+  };
+  const auto isSpace = [](char16_t unit) {
+    return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n' || unit == u'\u3000';
+  };
+  for (std::size_t at = start; at < text.size(); ++at) {
+    const char16_t unit = text[at];
+    if (unit == u'\n') return at + 1;
+    const bool wide = isAny(stops, unit);
+    // A half-width stop ends a sentence after a word, before a space or the end: not the . of a
+    // path, a number or a quoted '.', nor the ! of !=.
+    if (!wide && !(isAny(asciiStops, unit) && at > start && !isSpace(text[at - 1]) &&
+                   (text[at - 1] >= 0x80 || isLetterOrDigit(text[at - 1])))) {
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < text.size() &&
+           (isAny(stops, text[end]) || isAny(asciiStops, text[end]) || isAny(closers, text[end]))) {
+      ++end;
+    }
+    if (end < text.size() && (wide ? isLetterOrDigit(text[end]) : !isSpace(text[end]))) {
+      at = end - 1;
+      continue;
+    }
+    return end;
+  }
+  return text.size();
+}
+
 ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText, bool extendedKanji)
     : text_(wholeText), extendedKanji_(extendedKanji) {
   platform::MecabAnalyzer& analyzer = platform::MecabAnalyzer::shared();
-  // One analysis per sentence (up to a line end or a full stop): MeCab ends its analysis at line
-  // ends, and a whole long text in one lattice would need memory in proportion to all of it.
-  // Positions are kept in 32 bits: a longer text (over 4 billion characters) is read run by run.
+  // One analysis per sentence: MeCab ends its analysis at line ends, and a whole long text in one
+  // lattice would need memory in proportion to all of it. A text without a sentence end for long
+  // is analysed a stretch at a time (below). Positions are kept in 32 bits: a longer text (over 4
+  // billion characters) is read run by run.
   if (text_.size() > UINT32_MAX) return;
-  std::size_t at = 0;
-  for (std::size_t sentenceStart = 0; sentenceStart < text_.size();) {
-    std::size_t sentenceEnd = text_.find_first_of(u"\n。", sentenceStart);
-    sentenceEnd = sentenceEnd == std::u16string::npos ? text_.size() : sentenceEnd + 1;
-    const std::u16string_view sentence =
-        std::u16string_view(text_).substr(sentenceStart, sentenceEnd - sentenceStart);
-    for (const platform::Morpheme& morpheme : analyzer.parse(sentence)) {
+  const std::u16string_view whole(text_);
+  for (std::size_t start = 0; start < whole.size();) {
+    std::size_t end = sentenceEnd(whole, start);
+    // A stretch cut short of its sentence's end keeps only the words that end well before the
+    // cut: a few words before it, MeCab's best path no longer depends on what follows. The next
+    // stretch starts after them.
+    const bool cut = end - start > kLongestSentence;
+    if (cut) {
+      end = start + kLongestSentence;
+      if (end < whole.size() && whole[end] >= 0xDC00 && whole[end] <= 0xDFFF) --end;  // not inside a pair
+    }
+    const std::size_t keepUntil = cut ? end - kCutMargin : end;
+    std::size_t at = start;
+    bool kept = false;
+    for (const platform::Morpheme& morpheme : analyzer.parse(whole.substr(start, end - start))) {
       if (morpheme.surface.empty()) continue;
       // MeCab leaves out the spaces between words, so each surface is found from where the one
       // before it ended.
-      const std::size_t found = std::u16string_view(text_).substr(0, sentenceEnd).find(morpheme.surface, at);
+      const std::size_t found = whole.substr(0, end).find(morpheme.surface, at);
       if (found == std::u16string_view::npos) continue;
+      // The first word is always kept, so that every stretch moves the analysis on.
+      if (kept && found + morpheme.surface.size() > keepUntil) break;
+      kept = true;
       at = found + morpheme.surface.size();
-      const auto pieces = alignReading(morpheme.surface, morpheme.reading);
-      if (!pieces) continue;
-      // Only pieces that start on a kanji are ever asked for. A run without a reading of its own
-      // here is left to the lookup of the run alone.
-      for (std::size_t index = 0; index < pieces->size(); ++index) {
-        const AlignedPiece& piece = (*pieces)[index];
-        if (!isRunUnit(text_[found + piece.start])) continue;
-        const auto own = ownReadingOf(morpheme.surface, *pieces, index);
-        if (!own) continue;
-        pieces_.push_back(StoredPiece{
-            static_cast<std::uint32_t>(found + piece.start), static_cast<std::uint32_t>(piece.length),
-            static_cast<std::uint32_t>(readings_.size()), static_cast<std::uint32_t>(own->size())});
-        readings_ += *own;
-      }
+      keepPieces(morpheme, found);
     }
-    at = sentenceStart = sentenceEnd;
+    start = cut && kept ? at : end;
+  }
+}
+
+void ContextualReadingSource::keepPieces(const platform::Morpheme& morpheme, std::size_t found) {
+  // Only pieces that start on a kanji are ever asked for: a word without one is not aligned.
+  if (std::none_of(morpheme.surface.begin(), morpheme.surface.end(),
+                   [this](char16_t unit) { return isRunUnit(unit); })) {
+    return;
+  }
+  const auto pieces = alignReading(morpheme.surface, morpheme.reading);
+  if (!pieces) return;
+  // A run without a reading of its own here is left to the lookup of the run alone.
+  for (std::size_t index = 0; index < pieces->size(); ++index) {
+    const AlignedPiece& piece = (*pieces)[index];
+    if (!isRunUnit(text_[found + piece.start])) continue;
+    const auto own = ownReadingOf(morpheme.surface, *pieces, index);
+    if (!own) continue;
+    pieces_.push_back(
+        StoredPiece{static_cast<std::uint32_t>(found + piece.start), static_cast<std::uint32_t>(piece.length),
+                    static_cast<std::uint32_t>(readings_.size()), static_cast<std::uint32_t>(own->size())});
+    readings_ += *own;
   }
 }
 

@@ -34,6 +34,13 @@ struct AlignedPiece {
 std::optional<std::vector<AlignedPiece>> alignReading(std::u16string_view surface,
                                                       std::u16string_view reading);
 
+// Where the sentence that starts at `start` of `text` ends (one past its last unit): after a line
+// end, or after a full stop (。．！？｡) with the stops and closing brackets and quotes right after
+// it (「行く。」と, 何？！); a stop right before a letter or a digit (３．１４) ends none. The
+// half-width ones (. ! ?) end a sentence only after a word and before a space or the end (Done.
+// Next), not in a path, a number, '.' or !=. `text.size()` when none comes.
+std::size_t sentenceEnd(std::u16string_view text, std::size_t start);
+
 class ContextualReadingSource final : public engine::ReadingSource {
  public:
   // Analyses `wholeText` once; the requests that follow must come from scanning this text, with
@@ -58,6 +65,8 @@ class ContextualReadingSource final : public engine::ReadingSource {
     std::uint32_t readingLength;
   };
   std::u16string readingOfRun(std::u16string_view text);
+  // Keeps the pieces of `morpheme`, found at `found` in the text, that start on a kanji.
+  void keepPieces(const platform::Morpheme& morpheme, std::size_t found);
   // True for a unit that the scanner puts in a kanji run.
   bool isRunUnit(char16_t unit) const;
   // The piece of the analysis that starts at `start` on a kanji, if any.
