@@ -12,14 +12,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 
+#include "platform/ime/index_cache.h"
 #include "platform/locale/cp932.h"
 #include "platform/locale/utf.h"
 
@@ -174,15 +179,171 @@ std::size_t distance(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace
 
-// The folder of this user's cache of indexes, or empty.
-std::string cacheFolder() {
-  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') {
-    return std::string(cache) + "/orvanta";
-  }
-  if (const char* home = std::getenv("HOME"); home && *home == '/')
-    return std::string(home) + "/.cache/orvanta";
-  return {};
+// ---------------------------------------------------------------------------------------------
+// What identifies an index and the files it was built from
+
+namespace {
+
+constexpr char kIndexMagic[8] = {'O', 'R', 'V', 'I', 'N', 'D', 'E', 'X'};
+// Raise it whenever the file's layout or what is read from the dictionaries changes: it names
+// the index, so that builds of other versions keep their own.
+constexpr std::uint32_t kIndexVersion = 5;
+constexpr std::size_t kBlockBytes = 4096;
+
+struct IndexHeader {
+  char magic[8];
+  std::uint32_t version;
+  std::uint32_t kind;
+  std::uint64_t textUnits;
+  std::uint64_t entryCount;
+  std::uint64_t slotCount;
+  std::uint64_t longestWord;
+  std::uint64_t sourcesBytes;  // the files' part, after the header
+  std::uint64_t bodyBytes;
+  std::uint64_t sourcesChecksum;
+  std::uint64_t blocksChecksum;  // of the blocks' checksums
+  std::uint64_t checksum;        // of the header up to here
+};
+
+// One file the index was built from; its path follows, padded to eight bytes.
+struct SourceRecord {
+  std::uint64_t device;
+  std::uint64_t inode;
+  std::uint64_t size;
+  std::int64_t changedSeconds;  // st_mtim
+  std::int64_t changedNanoseconds;
+  std::int64_t statusSeconds;  // st_ctim: changes with any write, and cannot be set back
+  std::int64_t statusNanoseconds;
+  std::uint64_t entries;  // how many entries the file gave
+  std::uint64_t pathBytes;
+};
+
+constexpr std::size_t roundUp8(std::size_t bytes) { return (bytes + 7) / 8 * 8; }
+
+std::uint64_t load64(const unsigned char* bytes) {
+  std::uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
 }
+
+std::uint64_t rotate(std::uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
+
+// A checksum against damage (not against an adversary: the folder is the user's alone), four
+// lanes of eight bytes at a time, so that a block costs well under a microsecond.
+std::uint64_t checksumOf(const void* data, std::size_t size) {
+  constexpr std::uint64_t prime1 = 0x9E3779B185EBCA87ull, prime2 = 0xC2B2AE3D27D4EB4Full;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::uint64_t lanes[4] = {prime1 + prime2, prime2, 0, 0 - prime1};
+  std::size_t at = 0;
+  for (; at + 32 <= size; at += 32) {
+    for (int lane = 0; lane < 4; ++lane) {
+      lanes[lane] = rotate(lanes[lane] + load64(bytes + at + 8 * lane) * prime2, 31) * prime1;
+    }
+  }
+  std::uint64_t hash =
+      rotate(lanes[0], 1) + rotate(lanes[1], 7) + rotate(lanes[2], 12) + rotate(lanes[3], 18) + size;
+  for (; at < size; ++at) hash = rotate(hash ^ (bytes[at] * prime1), 11) * prime2;
+  hash ^= hash >> 33;
+  hash *= prime2;
+  hash ^= hash >> 29;
+  return hash;
+}
+
+SourceRecord recordOf(const struct stat& st, std::size_t entries, std::size_t pathBytes) {
+  return {static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec),
+          static_cast<std::int64_t>(st.st_mtim.tv_nsec),
+          static_cast<std::int64_t>(st.st_ctim.tv_sec),
+          static_cast<std::int64_t>(st.st_ctim.tv_nsec),
+          entries,
+          pathBytes};
+}
+
+bool sameFile(const SourceRecord& a, const SourceRecord& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.changedSeconds == b.changedSeconds && a.changedNanoseconds == b.changedNanoseconds &&
+         a.statusSeconds == b.statusSeconds && a.statusNanoseconds == b.statusNanoseconds;
+}
+
+// What a file that gave no entry is said to hold.
+std::string holdsNoEntry(CompoundDictionary::Kind kind) {
+  return kind == CompoundDictionary::Kind::Words
+             ? "holds no word in SKK's dictionary format (UTF-8)"
+             : "holds no name of a place in SKK's dictionary format (EUC-JP)";
+}
+
+}  // namespace
+
+struct CompoundDictionary::Source {
+  std::string path;
+  SourceRecord record;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading the files
+
+namespace {
+
+// A file of a dictionary read whole, or why it cannot be: it is opened without blocking (a FIFO
+// named in its place) and read only when it is a regular file.
+std::optional<std::string> readDictionaryFile(const std::string& path, struct stat& identity,
+                                              std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    why = errno == ENOENT ? "no such file" : std::string("cannot be read (") + std::strerror(errno) + ")";
+    return std::nullopt;
+  }
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &identity) != 0) {
+    why = std::string("cannot be read (") + std::strerror(errno) + ")";
+  } else if (S_ISDIR(identity.st_mode)) {
+    why = "it is a directory, not a regular file";
+  } else if (S_ISFIFO(identity.st_mode)) {
+    why = "it is a FIFO, not a regular file";
+  } else if (!S_ISREG(identity.st_mode)) {
+    why = "it is not a regular file";
+  } else {
+    bytes.emplace();
+    bytes->reserve(static_cast<std::size_t>(identity.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        bytes->append(buffer, static_cast<std::size_t>(got));
+      } else if (got == 0) {
+        break;
+      } else if (errno != EINTR) {
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+        bytes.reset();
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// Says once, on standard error, why a dictionary that the user named in `variable` is not used.
+void sayProblems(const char* variable, const std::vector<std::string>& problems) {
+  for (const std::string& problem : problems) {
+    std::fprintf(stderr, "%s: %s: %s; readings are made without it\n", program_invocation_short_name,
+                 variable, problem.c_str());
+  }
+}
+
+std::vector<std::string> pathsOf(std::string_view list) {
+  std::vector<std::string> paths;
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t colon = std::min(list.find(':', at), list.size());
+    if (colon > at) paths.emplace_back(list.substr(at, colon - at));
+    at = colon + 1;
+  }
+  return paths;
+}
+
+}  // namespace
 
 const CompoundDictionary& CompoundDictionary::shared() {
   // Built once and kept for the life of the process (its views may point into a mapping).
@@ -190,7 +351,11 @@ const CompoundDictionary& CompoundDictionary::shared() {
     auto* loaded = new CompoundDictionary();
     const char* chosen = std::getenv("ORVANTA_COMPOUND_DICTIONARY");
     const std::string path = chosen ? chosen : kDefaultPath;
-    if (!path.empty()) loaded->loadWithCache(std::vector<std::string>{path}, cacheFolder(), Kind::Words);
+    std::vector<std::string> problems;
+    if (!path.empty()) loaded->loadWithCache({path}, IndexCache::userFolder(), Kind::Words, &problems);
+    // The user chose the file: what keeps it from being used is said. Without SKK's dictionary
+    // installed the readings are IPAdic's alone, as they were before it was used.
+    if (chosen) sayProblems("ORVANTA_COMPOUND_DICTIONARY", problems);
     return loaded;
   }();
   return *dictionary;
@@ -200,14 +365,10 @@ const CompoundDictionary& CompoundDictionary::sharedPlaces() {
   static const CompoundDictionary* const dictionary = [] {
     auto* loaded = new CompoundDictionary();
     const char* chosen = std::getenv("ORVANTA_PLACE_DICTIONARIES");
-    const std::string list = chosen ? chosen : kDefaultPlacePaths;
-    std::vector<std::string> paths;
-    for (std::size_t at = 0; at <= list.size();) {
-      const std::size_t colon = std::min(list.find(':', at), list.size());
-      if (colon > at) paths.push_back(list.substr(at, colon - at));
-      at = colon + 1;
-    }
-    if (!paths.empty()) loaded->loadWithCache(paths, cacheFolder(), Kind::Places);
+    const std::vector<std::string> paths = pathsOf(chosen ? chosen : kDefaultPlacePaths);
+    std::vector<std::string> problems;
+    if (!paths.empty()) loaded->loadWithCache(paths, IndexCache::userFolder(), Kind::Places, &problems);
+    if (chosen) sayProblems("ORVANTA_PLACE_DICTIONARIES", problems);
     return loaded;
   }();
   return *dictionary;
@@ -215,27 +376,26 @@ const CompoundDictionary& CompoundDictionary::sharedPlaces() {
 
 CompoundDictionary::~CompoundDictionary() { unmap(); }
 
-void CompoundDictionary::unmap() {
-  if (mapping_ != nullptr) munmap(mapping_, mappingSize_);
-  mapping_ = nullptr;
-  mappingSize_ = 0;
-}
-
-bool CompoundDictionary::load(const std::string& path, Kind kind) {
-  if (!parse(path, kind)) return false;
+bool CompoundDictionary::load(const std::string& path, Kind kind, std::vector<std::string>* problems) {
+  Source source;
+  std::string why;
+  const std::optional<std::size_t> entries = parse(path, kind, source, why);
+  if (!entries) {
+    if (problems != nullptr) problems->push_back(path + ": " + why);
+    return false;
+  }
+  if (*entries == 0 && problems != nullptr) problems->push_back(path + ": " + holdsNoEntry(kind));
   index();
   return true;
 }
 
-bool CompoundDictionary::parse(const std::string& path, Kind kind) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0, std::ios::beg);
-  std::string file(static_cast<std::size_t>(size), '\0');
-  if (!in.read(file.data(), size)) return false;
+std::optional<std::size_t> CompoundDictionary::parse(const std::string& path, Kind kind, Source& source,
+                                                     std::string& why) {
+  struct stat identity {};
+  const std::optional<std::string> bytes = readDictionaryFile(path, identity, why);
+  if (!bytes) return std::nullopt;
+  const std::string& file = *bytes;
+  const std::size_t entriesBefore = ownEntries_.size();
   ownText_.reserve(ownText_.size() + file.size() / 4);
   ownEntries_.reserve(ownEntries_.size() + file.size() / 40);
   const auto decode = [kind](std::string_view bytes, std::u16string& out) {
@@ -280,7 +440,9 @@ bool CompoundDictionary::parse(const std::string& path, Kind kind) {
       append(word, reading);
     }
   }
-  return true;
+  const std::size_t entries = ownEntries_.size() - entriesBefore;
+  source = {path, recordOf(identity, entries, path.size())};
+  return entries;
 }
 
 void CompoundDictionary::add(std::u16string_view word, std::u16string_view reading) {
@@ -329,6 +491,25 @@ void CompoundDictionary::index() {
   std::sort(ownSlots_.begin(), ownSlots_.end(), [](const HashSlot& a, const HashSlot& b) {
     return a.hash != b.hash ? a.hash < b.hash : a.entry < b.entry;
   });
+  // A reading given twice for a word (a dictionary concatenated with itself, a word in two of the
+  // files) is one reading: a word with one reading must not look like a word with two.
+  const auto readingOf = [this](const HashSlot& slot) {
+    const Entry& entry = entries_[slot.entry];
+    return std::u16string_view(text_ + entry.reading, entry.readingLength);
+  };
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < ownSlots_.size(); ++i) {
+    bool again = false;
+    for (std::size_t k = kept; k-- > 0 && ownSlots_[k].hash == ownSlots_[i].hash;) {
+      if (wordOf(entries_[ownSlots_[k].entry]) == wordOf(entries_[ownSlots_[i].entry]) &&
+          readingOf(ownSlots_[k]) == readingOf(ownSlots_[i])) {
+        again = true;
+        break;
+      }
+    }
+    if (!again) ownSlots_[kept++] = ownSlots_[i];
+  }
+  ownSlots_.resize(kept);
   slots_ = ownSlots_.data();
   slotCount_ = ownSlots_.size();
   buildFilter();
@@ -343,127 +524,325 @@ void CompoundDictionary::buildFilter() {
   filter_ = ownFilter_.data();
 }
 
+namespace {
+
+// A reading as the dictionary keeps them: katakana and the long vowel mark. Anything else (a
+// control character that would end the ruby tag of the exchange file) comes from a damaged index.
+bool isKatakanaReading(std::u16string_view reading) {
+  return !reading.empty() && std::all_of(reading.begin(), reading.end(), [](char16_t unit) {
+    return (unit >= u'\u30A1' && unit <= u'\u30FA') || unit == u'\u30FC';
+  });
+}
+
+}  // namespace
+
 std::vector<std::u16string_view> CompoundDictionary::readingsOf(std::u16string_view word) const {
   std::vector<std::u16string_view> readings;
   const std::uint64_t hash = hashOf(word);
   if (filter_ == nullptr) return readings;
   const std::uint64_t bit = hash >> (64 - kFilterBits);
-  if ((filter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return readings;
-  const HashSlot* const end = slots_ + slotCount_;
-  for (const HashSlot *at = std::lower_bound(
-           slots_, end, hash, [](const HashSlot&slot, std::uint64_t h) { return slot.hash < h; });
-       at != end && at->hash == hash; ++at) {
-    // An index mapped from the cache is checked here, entry by entry as it is used, rather than
-    // read whole when mapped: an entry out of bounds is no entry.
-    if (at->entry >= entryCount_) continue;
-    const Entry& entry = entries_[at->entry];
-    if (std::size_t{entry.word} + entry.wordLength > textSize_ ||
-        std::size_t{entry.reading} + entry.readingLength > textSize_) {
+  const std::uint64_t* const filterWord = filter_ + bit / 64;
+  if (!checked(filterWord, sizeof *filterWord) || (*filterWord & (std::uint64_t{1} << (bit % 64))) == 0) {
+    return readings;
+  }
+  // The first slot of the hash; each slot is checked before it is read.
+  std::size_t low = 0, high = slotCount_;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (!checked(slots_ + middle, sizeof(HashSlot))) return readings;
+    if (slots_[middle].hash < hash) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  for (std::size_t at = low;
+       at < slotCount_ && checked(slots_ + at, sizeof(HashSlot)) && slots_[at].hash == hash; ++at) {
+    // An entry out of bounds, or a part of the index that fails its check, is no entry.
+    if (slots_[at].entry >= entryCount_) continue;
+    const Entry* entry = entries_ + slots_[at].entry;
+    if (!checked(entry, sizeof(Entry)) || std::size_t{entry->word} + entry->wordLength > textSize_ ||
+        std::size_t{entry->reading} + entry->readingLength > textSize_ ||
+        !checked(text_ + entry->word, entry->wordLength * sizeof(char16_t)) ||
+        !checked(text_ + entry->reading, entry->readingLength * sizeof(char16_t))) {
       continue;
     }
-    if (wordOf(entry) == word) readings.emplace_back(text_ + entry.reading, entry.readingLength);
+    const std::u16string_view reading(text_ + entry->reading, entry->readingLength);
+    if (wordOf(*entry) == word && isKatakanaReading(reading)) readings.push_back(reading);
   }
   return readings;
 }
 
-// The index file: a header, the text (UTF-16), the entries, the hash slots and the filter, each part
-// starting on a multiple of eight bytes; written and read by the same build, on the same machine.
-// Mapping it reads only the header: the pages of the rest come in as look-ups touch them.
+// ---------------------------------------------------------------------------------------------
+// The index file
+//
+// A header; the files it was built from, each with what identifies it as it was read (device,
+// inode, size, times of change); the body: the text (UTF-16), the entries, the hash slots and the
+// filter, each part starting on a multiple of eight bytes; then a checksum of each block of
+// kBlockBytes of the body. Written and read by the same build, on the same machine. Mapping it
+// reads the header and the files' part and checks them; each block of the body is checked the
+// first time a look-up reads it, so that a short run pays only for the blocks it uses.
+
 namespace {
 
-constexpr char kIndexMagic[8] = {'O', 'R', 'V', 'S', 'K', 'K', '0', '3'};
-// Names the index together with its sources: raise it whenever what is read from them changes, so
-// that no process maps an index built by other rules.
-constexpr int kIndexVersion = 4;
+// The files' part of an index: each record and its path.
+std::string sourcesPart(const std::vector<CompoundDictionary::Source>& sources) {
+  std::string part;
+  for (const CompoundDictionary::Source& source : sources) {
+    SourceRecord record = source.record;
+    record.pathBytes = source.path.size();
+    part.append(reinterpret_cast<const char*>(&record), sizeof record);
+    part += source.path;
+    part.resize(roundUp8(part.size()), '\0');
+  }
+  return part;
+}
 
-struct IndexHeader {
-  char magic[8];
-  std::uint64_t textUnits;
-  std::uint64_t entryCount;
-  std::uint64_t slotCount;
-  std::uint64_t longestWord;
+// The files named in a files' part, or nothing when it is malformed.
+std::optional<std::vector<CompoundDictionary::Source>> sourcesIn(std::string_view part) {
+  std::vector<CompoundDictionary::Source> sources;
+  for (std::size_t at = 0; at < part.size();) {
+    if (part.size() - at < sizeof(SourceRecord)) return std::nullopt;
+    CompoundDictionary::Source source;
+    std::memcpy(&source.record, part.data() + at, sizeof(SourceRecord));
+    at += sizeof(SourceRecord);
+    if (source.record.pathBytes > part.size() - at) return std::nullopt;
+    source.path.assign(part.substr(at, source.record.pathBytes));
+    at += roundUp8(source.record.pathBytes);
+    sources.push_back(std::move(source));
+  }
+  return sources;
+}
+
+// A file cut short under its mapping (or whose pages cannot be read) raises SIGBUS where a look-up
+// touches them. The mappings of indexes are listed here; the handler puts pages of zeros in place
+// of such a mapping, in which no look-up finds a word, and the run goes on with IPAdic's readings.
+struct MappedRange {
+  std::atomic<std::uintptr_t> begin{0};
+  std::atomic<std::size_t> size{0};
 };
+MappedRange mappedIndexes[8];
+struct sigaction previousBusAction {};
 
-constexpr std::size_t roundUp8(std::size_t bytes) { return (bytes + 7) / 8 * 8; }
+void onBusError(int signal, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (MappedRange& range : mappedIndexes) {
+    const std::uintptr_t begin = range.begin.load();
+    const std::size_t size = range.size.load();
+    if (begin != 0 && address - begin < size &&
+        ::mmap(reinterpret_cast<void*>(begin), size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+               0) != MAP_FAILED) {
+      return;  // the access is made again, and reads zeros
+    }
+  }
+  // Not an index: as the signal would have done without this handler.
+  if ((previousBusAction.sa_flags & SA_SIGINFO) != 0 && previousBusAction.sa_sigaction != nullptr) {
+    previousBusAction.sa_sigaction(signal, info, context);
+  } else if ((previousBusAction.sa_flags & SA_SIGINFO) == 0 && previousBusAction.sa_handler != SIG_DFL &&
+             previousBusAction.sa_handler != SIG_IGN) {
+    previousBusAction.sa_handler(signal);
+  } else {
+    ::signal(SIGBUS, SIG_DFL);
+    ::raise(SIGBUS);
+  }
+}
+
+// Lists a mapping for the handler, installed with the first one; false when the list is full.
+bool listMapping(void* begin, std::size_t size) {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &previousBusAction);
+  });
+  for (MappedRange& range : mappedIndexes) {
+    std::uintptr_t free = 0;
+    if (range.begin.compare_exchange_strong(free, reinterpret_cast<std::uintptr_t>(begin))) {
+      range.size.store(size);
+      return true;
+    }
+  }
+  return false;
+}
+
+void unlistMapping(void* begin) {
+  for (MappedRange& range : mappedIndexes) {
+    if (range.begin.load() == reinterpret_cast<std::uintptr_t>(begin)) {
+      range.size.store(0);
+      range.begin.store(0);
+    }
+  }
+}
 
 }  // namespace
 
-bool CompoundDictionary::loadWithCache(const std::string& path, const std::string& cacheDir, Kind kind) {
-  return loadWithCache(std::vector<std::string>{path}, cacheDir, kind);
-}
-
-bool CompoundDictionary::loadWithCache(const std::vector<std::string>& paths, const std::string& cacheDir,
-                                       Kind kind) {
-  // The sources as they stand name their index: other files, or these changed, have another.
-  std::string key = std::to_string(kIndexVersion) + '\n' + std::to_string(static_cast<int>(kind)) + '\n' +
-                    std::to_string(sizeof(Entry)) + std::to_string(sizeof(HashSlot));
-  bool any = false;
-  for (const std::string& path : paths) {
-    struct stat source {};
-    if (::stat(path.c_str(), &source) != 0) continue;
-    any = true;
-    key += '\n' + path + '\n' + std::to_string(source.st_size) + '\n' +
-           std::to_string(source.st_mtim.tv_sec) + '.' + std::to_string(source.st_mtim.tv_nsec);
-  }
-  if (!any) return false;
-  const std::uint64_t hash = hashOf(key);
-  const char* const kindName = kind == Kind::Words ? "words" : "places";
-  char name[64];
-  std::snprintf(name, sizeof name, "compounds-%s-%016llx.index", kindName,
-                static_cast<unsigned long long>(hash));
-  const std::string file = cacheDir.empty() ? std::string() : cacheDir + "/" + name;
-  if (!file.empty() && mapIndex(file)) return true;
-  bool read = false;
-  for (const std::string& path : paths) read = parse(path, kind) || read;
-  if (!read) return false;
-  index();
-  if (!file.empty() && writeIndex(file)) {
-    // The indexes of this kind made before, of files since changed or by another build, are not
-    // mapped again.
-    const std::string prefix = std::string("compounds-") + kindName + "-";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(cacheDir, error)) {
-      const std::string other = entry.path().filename().string();
-      if (other != name && other.starts_with(prefix) && other.ends_with(".index")) {
-        std::filesystem::remove(entry.path(), error);
-      }
+bool CompoundDictionary::checked(const void* data, std::size_t bytes) const {
+  if (blockStates_ == nullptr || bytes == 0) return true;
+  const auto offset = static_cast<std::size_t>(static_cast<const unsigned char*>(data) - body_);
+  for (std::size_t block = offset / kBlockBytes; block <= (offset + bytes - 1) / kBlockBytes; ++block) {
+    std::atomic<std::uint8_t>& state = blockStates_[block];
+    std::uint8_t known = state.load(std::memory_order_relaxed);
+    if (known == 0) {
+      const std::size_t from = block * kBlockBytes;
+      const std::size_t size = std::min(kBlockBytes, bodyBytes_ - from);
+      known = checksumOf(body_ + from, size) == blockChecksums_[block] ? 1 : 2;
+      state.store(known, std::memory_order_relaxed);
+      // A damaged index is not mapped again: the next process builds it anew.
+      if (known == 2 && !indexPath_.empty()) ::unlink(indexPath_.c_str());
     }
+    if (known != 1) return false;
   }
   return true;
 }
 
-bool CompoundDictionary::mapIndex(const std::string& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+void CompoundDictionary::unmap() {
+  if (mapping_ != nullptr) {
+    unlistMapping(mapping_);
+    ::munmap(mapping_, mappingSize_);
+  }
+  mapping_ = nullptr;
+  mappingSize_ = 0;
+  blockStates_.reset();
+  indexPath_.clear();
+  body_ = nullptr;
+  bodyBytes_ = 0;
+  blockChecksums_ = nullptr;
+}
+
+bool CompoundDictionary::loadWithCache(const std::string& path, const std::string& cacheDir, Kind kind,
+                                       std::vector<std::string>* problems) {
+  return loadWithCache(std::vector<std::string>{path}, cacheDir, kind, problems);
+}
+
+bool CompoundDictionary::loadWithCache(const std::vector<std::string>& paths, const std::string& cacheDir,
+                                       Kind kind, std::vector<std::string>* problems) {
+  // The files as they stand: an index is used only if it was built from exactly these.
+  std::vector<Source> sources;
+  std::vector<std::string> missing;
+  for (const std::string& path : paths) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      missing.push_back(path);
+      continue;
+    }
+    sources.push_back({path, recordOf(st, 0, path.size())});
+  }
+  const auto sayMissing = [&] {
+    if (problems == nullptr) return;
+    for (const std::string& path : missing) {
+      struct stat identity {};
+      std::string why;
+      readDictionaryFile(path, identity, why);  // opens no more than the check above saw
+      problems->push_back(path + ": " + why);
+    }
+  };
+  // The index is named by the files' paths alone: another dictionary has another index, and a
+  // file changed in place replaces its own.
+  std::string key = std::to_string(static_cast<int>(kind));
+  for (const std::string& path : paths) key += '\n' + path;
+  char name[80];
+  std::snprintf(name, sizeof name, "compounds-%s-%u-%016llx.index", kind == Kind::Words ? "words" : "places",
+                kIndexVersion, static_cast<unsigned long long>(hashOf(key)));
+
+  IndexCache cache(cacheDir);
+  if (!sources.empty() && mapIndex(cache, name, kind, sources)) {
+    sayMissing();
+    if (problems != nullptr) {
+      for (const Source& source : sources) {
+        if (source.record.entries == 0) problems->push_back(source.path + ": " + holdsNoEntry(kind));
+      }
+    }
+    cache.removeLeftovers();
+    return true;
+  }
+  // Built from the files: each is read once, and what is read identifies it.
+  sources.clear();
+  missing.clear();
+  for (const std::string& path : paths) {
+    Source source;
+    std::string why;
+    const std::optional<std::size_t> entries = parse(path, kind, source, why);
+    if (!entries) {
+      if (problems != nullptr) problems->push_back(path + ": " + why);
+      continue;
+    }
+    if (*entries == 0 && problems != nullptr) problems->push_back(path + ": " + holdsNoEntry(kind));
+    sources.push_back(std::move(source));
+  }
+  if (sources.empty()) return false;
+  index();
+  if (cache.usable()) {
+    cache.removeLeftovers();
+    if (writeIndex(cache, name, kind, sources)) removeStaleIndexes(cache, name);
+  }
+  return true;
+}
+
+bool CompoundDictionary::mapIndex(const IndexCache& cache, const std::string& name, Kind kind,
+                                  std::vector<Source>& sources) {
+  const std::optional<int> fd = cache.openToRead(name);
+  if (!fd) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(IndexHeader))) {
-    ::close(fd);
+  if (::fstat(*fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(IndexHeader))) {
+    ::close(*fd);
     return false;
   }
   const auto size = static_cast<std::size_t>(st.st_size);
-  void* const map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
+  void* const map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, *fd, 0);
+  ::close(*fd);
   if (map == MAP_FAILED) return false;
-  // A file that is not whole or not ours (cut short, or written by another build) is not used.
-  const auto* bytes = static_cast<const unsigned char*>(map);
-  IndexHeader header;
-  std::memcpy(&header, bytes, sizeof header);
-  const std::size_t textBytes = roundUp8(header.textUnits * sizeof(char16_t));
-  const std::size_t entryBytes = roundUp8(header.entryCount * sizeof(Entry));
-  const bool shaped = std::memcmp(header.magic, kIndexMagic, sizeof kIndexMagic) == 0 &&
-                      header.textUnits < (1ull << 32) && header.entryCount < (1ull << 32) &&
-                      header.slotCount == header.entryCount &&
-                      size == sizeof(IndexHeader) + textBytes + entryBytes +
-                                  header.slotCount * sizeof(HashSlot) + kFilterWords * sizeof(std::uint64_t);
-  if (!shaped) {
+  if (!listMapping(map, size)) {
     ::munmap(map, size);
     return false;
   }
-  const auto* text = reinterpret_cast<const char16_t*>(bytes + sizeof(IndexHeader));
-  const auto* entries = reinterpret_cast<const Entry*>(bytes + sizeof(IndexHeader) + textBytes);
-  const auto* slots = reinterpret_cast<const HashSlot*>(bytes + sizeof(IndexHeader) + textBytes + entryBytes);
-  const auto* filter = reinterpret_cast<const std::uint64_t*>(reinterpret_cast<const unsigned char*>(slots) +
-                                                              header.slotCount * sizeof(HashSlot));
+  const auto refuse = [&] {
+    unlistMapping(map);
+    ::munmap(map, size);
+    return false;
+  };
+  // Not whole, not of this build, damaged, or built from other files than these as they stand
+  // now: not used.
+  const auto* bytes = static_cast<const unsigned char*>(map);
+  IndexHeader header;
+  std::memcpy(&header, bytes, sizeof header);
+  if (std::memcmp(header.magic, kIndexMagic, sizeof kIndexMagic) != 0 || header.version != kIndexVersion ||
+      header.kind != static_cast<std::uint32_t>(kind) ||
+      checksumOf(&header, offsetof(IndexHeader, checksum)) != header.checksum) {
+    return refuse();
+  }
+  constexpr std::uint64_t kLimit = std::uint64_t{1}
+                                   << 40;  // far beyond any dictionary; no sum below overflows
+  if (header.textUnits >= (1ull << 32) || header.entryCount >= (1ull << 32) ||
+      header.slotCount > header.entryCount || header.sourcesBytes >= kLimit || header.bodyBytes >= kLimit ||
+      header.sourcesBytes % 8 != 0 || header.bodyBytes % 8 != 0) {
+    return refuse();
+  }
+  const std::size_t textBytes = roundUp8(header.textUnits * sizeof(char16_t));
+  const std::size_t entryBytes = roundUp8(header.entryCount * sizeof(Entry));
+  const std::size_t slotBytes = header.slotCount * sizeof(HashSlot);
+  const std::size_t blocks = (header.bodyBytes + kBlockBytes - 1) / kBlockBytes;
+  if (header.bodyBytes != textBytes + entryBytes + slotBytes + kFilterWords * sizeof(std::uint64_t) ||
+      size != sizeof(IndexHeader) + header.sourcesBytes + header.bodyBytes + blocks * sizeof(std::uint64_t)) {
+    return refuse();
+  }
+  const std::string_view sourcesBytes(reinterpret_cast<const char*>(bytes + sizeof(IndexHeader)),
+                                      header.sourcesBytes);
+  const unsigned char* const body = bytes + sizeof(IndexHeader) + header.sourcesBytes;
+  const auto* blockChecksums = reinterpret_cast<const std::uint64_t*>(body + header.bodyBytes);
+  if (checksumOf(sourcesBytes.data(), sourcesBytes.size()) != header.sourcesChecksum ||
+      checksumOf(blockChecksums, blocks * sizeof(std::uint64_t)) != header.blocksChecksum) {
+    return refuse();
+  }
+  const std::optional<std::vector<Source>> recorded = sourcesIn(sourcesBytes);
+  if (!recorded || recorded->size() != sources.size()) return refuse();
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if ((*recorded)[i].path != sources[i].path || !sameFile((*recorded)[i].record, sources[i].record))
+      return refuse();
+  }
+  sources = *recorded;
+
   unmap();
   ownText_.clear();
   ownEntries_.clear();
@@ -471,53 +850,118 @@ bool CompoundDictionary::mapIndex(const std::string& file) {
   ownFilter_.clear();
   mapping_ = map;
   mappingSize_ = size;
-  text_ = text;
+  body_ = body;
+  bodyBytes_ = header.bodyBytes;
+  blockChecksums_ = blockChecksums;
+  blockStates_ = std::make_unique<std::atomic<std::uint8_t>[]>(blocks);
+  indexPath_ = cache.path() + "/" + name;
+  text_ = reinterpret_cast<const char16_t*>(body);
   textSize_ = header.textUnits;
-  entries_ = entries;
+  entries_ = reinterpret_cast<const Entry*>(body + textBytes);
   entryCount_ = header.entryCount;
-  slots_ = slots;
+  slots_ = reinterpret_cast<const HashSlot*>(body + textBytes + entryBytes);
   slotCount_ = header.slotCount;
-  filter_ = filter;
+  filter_ = reinterpret_cast<const std::uint64_t*>(body + textBytes + entryBytes + slotBytes);
   longestWord_ = header.longestWord;
   return true;
 }
 
-bool CompoundDictionary::writeIndex(const std::string& file) const {
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
-  if (error) return false;
-  // Written beside its place and renamed over it, so that a process reading it meanwhile, or two
-  // processes writing it at once, never see half a file.
-  const std::string temporary = file + ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    IndexHeader header{};
-    std::memcpy(header.magic, kIndexMagic, sizeof kIndexMagic);
-    header.textUnits = textSize_;
-    header.entryCount = entryCount_;
-    header.slotCount = slotCount_;
-    header.longestWord = longestWord_;
-    const char zeros[8] = {};
-    const auto put = [&out, &zeros](const void* data, std::size_t bytes) {
-      out.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
-      out.write(zeros, static_cast<std::streamsize>(roundUp8(bytes) - bytes));
-    };
-    put(&header, sizeof header);
-    put(text_, textSize_ * sizeof(char16_t));
-    put(entries_, entryCount_ * sizeof(Entry));
-    put(slots_, slotCount_ * sizeof(HashSlot));
-    put(filter_, kFilterWords * sizeof(std::uint64_t));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temporary, error);
-      return false;
-    }
+bool CompoundDictionary::writeIndex(const IndexCache& cache, const std::string& name, Kind kind,
+                                    const std::vector<Source>& sources) const {
+  const std::string sourcesBytes = sourcesPart(sources);
+  std::string body;
+  const auto put = [&body](const void* data, std::size_t bytes) {
+    body.append(static_cast<const char*>(data), bytes);
+    body.resize(roundUp8(body.size()), '\0');
+  };
+  body.reserve(textSize_ * sizeof(char16_t) + entryCount_ * sizeof(Entry) + slotCount_ * sizeof(HashSlot) +
+               kFilterWords * sizeof(std::uint64_t) + 64);
+  put(text_, textSize_ * sizeof(char16_t));
+  put(entries_, entryCount_ * sizeof(Entry));
+  put(slots_, slotCount_ * sizeof(HashSlot));
+  put(filter_, kFilterWords * sizeof(std::uint64_t));
+  std::vector<std::uint64_t> blockChecksums;
+  for (std::size_t from = 0; from < body.size(); from += kBlockBytes) {
+    blockChecksums.push_back(checksumOf(body.data() + from, std::min(kBlockBytes, body.size() - from)));
   }
-  std::filesystem::rename(temporary, file, error);
-  if (!error) return true;
-  std::filesystem::remove(temporary, error);
-  return false;
+  IndexHeader header{};
+  std::memcpy(header.magic, kIndexMagic, sizeof kIndexMagic);
+  header.version = kIndexVersion;
+  header.kind = static_cast<std::uint32_t>(kind);
+  header.textUnits = textSize_;
+  header.entryCount = entryCount_;
+  header.slotCount = slotCount_;
+  header.longestWord = longestWord_;
+  header.sourcesBytes = sourcesBytes.size();
+  header.bodyBytes = body.size();
+  header.sourcesChecksum = checksumOf(sourcesBytes.data(), sourcesBytes.size());
+  header.blocksChecksum = checksumOf(blockChecksums.data(), blockChecksums.size() * sizeof(std::uint64_t));
+  header.checksum = checksumOf(&header, offsetof(IndexHeader, checksum));
+  const auto writeAll = [](int fd, const void* data, std::size_t bytes) {
+    const auto* at = static_cast<const char*>(data);
+    while (bytes > 0) {
+      const ssize_t written = ::write(fd, at, bytes);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      at += written;
+      bytes -= static_cast<std::size_t>(written);
+    }
+    return true;
+  };
+  return cache.writeFile(name, [&](int fd) {
+    return writeAll(fd, &header, sizeof header) && writeAll(fd, sourcesBytes.data(), sourcesBytes.size()) &&
+           writeAll(fd, body.data(), body.size()) &&
+           writeAll(fd, blockChecksums.data(), blockChecksums.size() * sizeof(std::uint64_t));
+  });
+}
+
+// Indexes that no run will map again: those of an earlier layout, and those of this layout whose
+// files are all gone. The indexes of other dictionaries that still stand are kept, so that runs
+// with one and with another do not rebuild each other's.
+void CompoundDictionary::removeStaleIndexes(const IndexCache& cache, const std::string& written) {
+  for (const std::string& other : cache.namesStartingWith("compounds-")) {
+    if (other == written || !other.ends_with(".index")) continue;
+    // compounds-KIND-VERSION-HASH.index; before versions were named, compounds-KIND-HASH.index.
+    const std::size_t kindEnd = other.find('-', std::strlen("compounds-"));
+    const std::size_t versionEnd =
+        kindEnd == std::string::npos ? std::string::npos : other.find('-', kindEnd + 1);
+    if (versionEnd == std::string::npos) {
+      cache.remove(other);
+      continue;
+    }
+    const std::string version = other.substr(kindEnd + 1, versionEnd - kindEnd - 1);
+    if (version.empty() || version.size() > 6 ||
+        !std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    if (std::stoul(version) < kIndexVersion) {
+      cache.remove(other);
+      continue;
+    }
+    if (std::stoul(version) > kIndexVersion) continue;  // a later build's
+    const std::optional<int> fd = cache.openToRead(other);
+    if (!fd) continue;
+    IndexHeader header{};
+    std::string sourcesBytes;
+    bool gone = false;
+    if (::pread(*fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+        checksumOf(&header, offsetof(IndexHeader, checksum)) == header.checksum &&
+        header.sourcesBytes < (1u << 20)) {
+      sourcesBytes.resize(header.sourcesBytes);
+      if (::pread(*fd, sourcesBytes.data(), sourcesBytes.size(), sizeof header) ==
+              static_cast<ssize_t>(sourcesBytes.size()) &&
+          checksumOf(sourcesBytes.data(), sourcesBytes.size()) == header.sourcesChecksum) {
+        if (const auto recorded = sourcesIn(sourcesBytes)) {
+          gone = std::none_of(recorded->begin(), recorded->end(), [](const Source& source) {
+            struct stat st {};
+            return ::stat(source.path.c_str(), &st) == 0;
+          });
+        }
+      }
+    }
+    ::close(*fd);
+    if (gone) cache.remove(other);
+  }
 }
 
 std::vector<std::u16string_view> CompoundDictionary::readingsBeforeOkurigana(std::u16string_view word,
