@@ -43,6 +43,11 @@ constexpr std::size_t kLongestReading = 64;
 // set by SKK's large dictionary.
 constexpr unsigned kFilterBits = 21;
 constexpr std::size_t kFilterWords = (std::size_t{1} << kFilterBits) / 64;
+// The slots are sorted by hash; the first slot of each value of the hash's top kBucketBits bits
+// is kept, so that a look-up goes straight to the few slots of its hash (some five in SKK's large
+// dictionary) and reads one block of the index for them.
+constexpr unsigned kBucketBits = 16;
+constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
 // Separates a word written with okurigana from its consonant in the key of its entry.
 constexpr char16_t kOkuriganaMark = u'\u0001';
 
@@ -188,7 +193,7 @@ constexpr char kIndexMagic[8] = {'O', 'R', 'V', 'I', 'N', 'D', 'E', 'X'};
 // Raise it whenever the file's layout or what is read from the dictionaries changes: it names
 // the index, so that builds of other versions keep their own.
 constexpr std::uint32_t kIndexVersion = 5;
-constexpr std::size_t kBlockBytes = 4096;
+constexpr std::size_t kBlockBytes = 1024;
 
 struct IndexHeader {
   char magic[8];
@@ -517,11 +522,15 @@ void CompoundDictionary::index() {
 
 void CompoundDictionary::buildFilter() {
   ownFilter_.assign(kFilterWords, 0);
+  ownBuckets_.assign(kBuckets + 1, 0);
   for (std::size_t i = 0; i < slotCount_; ++i) {
     const std::uint64_t bit = slots_[i].hash >> (64 - kFilterBits);
     ownFilter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    ++ownBuckets_[(slots_[i].hash >> (64 - kBucketBits)) + 1];
   }
+  for (std::size_t bucket = 1; bucket <= kBuckets; ++bucket) ownBuckets_[bucket] += ownBuckets_[bucket - 1];
   filter_ = ownFilter_.data();
+  buckets_ = ownBuckets_.data();
 }
 
 namespace {
@@ -545,19 +554,13 @@ std::vector<std::u16string_view> CompoundDictionary::readingsOf(std::u16string_v
   if (!checked(filterWord, sizeof *filterWord) || (*filterWord & (std::uint64_t{1} << (bit % 64))) == 0) {
     return readings;
   }
-  // The first slot of the hash; each slot is checked before it is read.
-  std::size_t low = 0, high = slotCount_;
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (!checked(slots_ + middle, sizeof(HashSlot))) return readings;
-    if (slots_[middle].hash < hash) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  for (std::size_t at = low;
-       at < slotCount_ && checked(slots_ + at, sizeof(HashSlot)) && slots_[at].hash == hash; ++at) {
+  // The slots of the hash's bucket, checked before they are read.
+  const std::uint32_t* const bucket = buckets_ + (hash >> (64 - kBucketBits));
+  if (!checked(bucket, 2 * sizeof *bucket)) return readings;
+  const std::size_t first = bucket[0], end = std::min<std::size_t>(bucket[1], slotCount_);
+  if (first >= end || !checked(slots_ + first, (end - first) * sizeof(HashSlot))) return readings;
+  for (std::size_t at = first; at < end; ++at) {
+    if (slots_[at].hash != hash) continue;
     // An entry out of bounds, or a part of the index that fails its check, is no entry.
     if (slots_[at].entry >= entryCount_) continue;
     const Entry* entry = entries_ + slots_[at].entry;
@@ -678,8 +681,8 @@ void unlistMapping(void* begin) {
 
 }  // namespace
 
-bool CompoundDictionary::checked(const void* data, std::size_t bytes) const {
-  if (blockStates_ == nullptr || bytes == 0) return true;
+bool CompoundDictionary::checkedInIndex(const void* data, std::size_t bytes) const {
+  if (bytes == 0) return true;
   const auto offset = static_cast<std::size_t>(static_cast<const unsigned char*>(data) - body_);
   for (std::size_t block = offset / kBlockBytes; block <= (offset + bytes - 1) / kBlockBytes; ++block) {
     std::atomic<std::uint8_t>& state = blockStates_[block];
@@ -823,7 +826,9 @@ bool CompoundDictionary::mapIndex(const IndexCache& cache, const std::string& na
   const std::size_t entryBytes = roundUp8(header.entryCount * sizeof(Entry));
   const std::size_t slotBytes = header.slotCount * sizeof(HashSlot);
   const std::size_t blocks = (header.bodyBytes + kBlockBytes - 1) / kBlockBytes;
-  if (header.bodyBytes != textBytes + entryBytes + slotBytes + kFilterWords * sizeof(std::uint64_t) ||
+  constexpr std::size_t filterBytes = kFilterWords * sizeof(std::uint64_t);
+  constexpr std::size_t bucketBytes = roundUp8((kBuckets + 1) * sizeof(std::uint32_t));
+  if (header.bodyBytes != textBytes + entryBytes + slotBytes + filterBytes + bucketBytes ||
       size != sizeof(IndexHeader) + header.sourcesBytes + header.bodyBytes + blocks * sizeof(std::uint64_t)) {
     return refuse();
   }
@@ -848,6 +853,7 @@ bool CompoundDictionary::mapIndex(const IndexCache& cache, const std::string& na
   ownEntries_.clear();
   ownSlots_.clear();
   ownFilter_.clear();
+  ownBuckets_.clear();
   mapping_ = map;
   mappingSize_ = size;
   body_ = body;
@@ -862,6 +868,7 @@ bool CompoundDictionary::mapIndex(const IndexCache& cache, const std::string& na
   slots_ = reinterpret_cast<const HashSlot*>(body + textBytes + entryBytes);
   slotCount_ = header.slotCount;
   filter_ = reinterpret_cast<const std::uint64_t*>(body + textBytes + entryBytes + slotBytes);
+  buckets_ = reinterpret_cast<const std::uint32_t*>(body + textBytes + entryBytes + slotBytes + filterBytes);
   longestWord_ = header.longestWord;
   return true;
 }
@@ -875,11 +882,12 @@ bool CompoundDictionary::writeIndex(const IndexCache& cache, const std::string& 
     body.resize(roundUp8(body.size()), '\0');
   };
   body.reserve(textSize_ * sizeof(char16_t) + entryCount_ * sizeof(Entry) + slotCount_ * sizeof(HashSlot) +
-               kFilterWords * sizeof(std::uint64_t) + 64);
+               kFilterWords * sizeof(std::uint64_t) + (kBuckets + 1) * sizeof(std::uint32_t) + 64);
   put(text_, textSize_ * sizeof(char16_t));
   put(entries_, entryCount_ * sizeof(Entry));
   put(slots_, slotCount_ * sizeof(HashSlot));
   put(filter_, kFilterWords * sizeof(std::uint64_t));
+  put(buckets_, (kBuckets + 1) * sizeof(std::uint32_t));
   std::vector<std::uint64_t> blockChecksums;
   for (std::size_t from = 0; from < body.size(); from += kBlockBytes) {
     blockChecksums.push_back(checksumOf(body.data() + from, std::min(kBlockBytes, body.size() - from)));
@@ -985,7 +993,7 @@ bool differsInVoicingOnly(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-// analysis[from..to] as one word read `reading` (katakana), moved out of `analysis`.
+// analysis[from..to] as one word read `reading` (katakana).
 Morpheme joined(std::vector<Morpheme>& analysis, std::size_t from, std::size_t to, std::u16string reading) {
   Morpheme word = std::move(analysis[from]);
   for (std::size_t k = from + 1; k <= to; ++k) word.surface += analysis[k].surface;
@@ -1050,99 +1058,121 @@ std::size_t lastKanjiWord(const std::vector<Morpheme>& analysis, std::size_t i, 
   return last;
 }
 
-void moveWords(std::vector<Morpheme>& from, std::size_t first, std::size_t last, std::vector<Morpheme>& to) {
-  for (std::size_t k = first; k <= last; ++k) to.push_back(std::move(from[k]));
-}
+// Builds the result of a pass in the same vector: words are moved down over those joined before
+// them, each at most once, and nothing moves before the first join.
+class InPlace {
+ public:
+  explicit InPlace(std::vector<Morpheme>& words) : words_(words) {}
+  ~InPlace() { words_.resize(kept_); }
+  void keep(std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k <= to; ++k) {
+      if (kept_ != k) words_[kept_] = std::move(words_[k]);
+      ++kept_;
+    }
+  }
+  void put(Morpheme word) { words_[kept_++] = std::move(word); }
+
+ private:
+  std::vector<Morpheme>& words_;
+  std::size_t kept_ = 0;
+};
 
 }  // namespace
 
-// Each pass builds its result in a new vector, word by word, and tries no stretch longer than the
-// longest word of the dictionaries: the cost stays in proportion to the analysis, however long.
+// Each pass builds its result in place, word by word, and tries no stretch longer than the longest
+// word of the dictionaries: the cost stays in proportion to the analysis, however long.
 void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDictionary& dictionary,
                              const CompoundDictionary* places) {
   if (places != nullptr && places->size() == 0) places = nullptr;
   if (dictionary.size() == 0 && places == nullptr) return;
   const std::size_t longest =
       std::max(dictionary.longestWord(), places != nullptr ? places->longestWord() : 0);
-  Stretch stretch;
-  std::vector<std::u16string_view> readings;
-  std::vector<Morpheme> result;
-  result.reserve(analysis.size());
+  // Storage reused from call to call: this runs on every analysis of every look-up.
+  thread_local Stretch stretch;
+  thread_local std::vector<std::u16string_view> readings;
+  thread_local std::u16string okurigana;
+  thread_local std::vector<std::u16string> whole;
+  thread_local std::vector<std::u16string_view> wholeViews;
 
   // Words in kanji alone, longest first.
-  for (std::size_t i = 0; i < analysis.size();) {
-    if (analysis[i].userWord || !allKanji(analysis[i].surface)) {
-      result.push_back(std::move(analysis[i++]));
-      continue;
-    }
-    const std::size_t last = lastKanjiWord(analysis, i, longest);
-    stretch.clear();
-    for (std::size_t k = i; k <= last; ++k) stretch.add(analysis[k].surface, analysis[k].reading);
-    std::size_t used = 0;
-    for (std::size_t end = last; end + 1 > i && (end > i || analysis[i].surface.size() >= 2); --end) {
-      const std::u16string_view word =
-          std::u16string_view(stretch.surfaces).substr(0, stretch.surfaceEnds[end - i]);
-      readings = dictionary.readingsOf(word);
-      if (places != nullptr && end > i) {
-        for (const std::u16string_view reading : places->readingsOf(word)) {
-          if (std::find(readings.begin(), readings.end(), reading) == readings.end())
-            readings.push_back(reading);
+  {
+    InPlace result(analysis);
+    for (std::size_t i = 0; i < analysis.size();) {
+      if (analysis[i].userWord || !allKanji(analysis[i].surface)) {
+        result.keep(i, i);
+        ++i;
+        continue;
+      }
+      const std::size_t last = lastKanjiWord(analysis, i, longest);
+      stretch.clear();
+      for (std::size_t k = i; k <= last; ++k) stretch.add(analysis[k].surface, analysis[k].reading);
+      std::size_t used = 0;
+      for (std::size_t end = last; end + 1 > i && (end > i || analysis[i].surface.size() >= 2); --end) {
+        const std::u16string_view word =
+            std::u16string_view(stretch.surfaces).substr(0, stretch.surfaceEnds[end - i]);
+        readings = dictionary.readingsOf(word);
+        if (places != nullptr && end > i) {
+          for (const std::u16string_view reading : places->readingsOf(word)) {
+            if (std::find(readings.begin(), readings.end(), reading) == readings.end())
+              readings.push_back(reading);
+          }
         }
+        if (readings.empty()) continue;
+        const std::u16string_view partsReading =
+            std::u16string_view(stretch.readings).substr(0, stretch.readingEnds[end - i]);
+        std::u16string chosen = choose(readings, partsReading, stretch.allRead[end - i]);
+        // A compound that SKK writes without its okurigana (大詰 おおづめ, 夏休 なつやすみ) and the
+        // text writes with it (大詰め): the reading would hold the okurigana twice.
+        if (!chosen.empty() && end + 1 < analysis.size() && !analysis[end + 1].surface.empty() &&
+            analysis[end + 1].surface.front() >= u'\u3041' &&
+            analysis[end + 1].surface.front() <= u'\u3096' &&
+            chosen.back() == analysis[end + 1].surface.front() + 0x60) {
+          chosen.clear();
+        }
+        if (chosen.empty()) {
+          result.keep(i, end);  // the parts read as the compound: nothing inside it changes either
+        } else {
+          result.put(joined(analysis, i, end, std::move(chosen)));
+        }
+        used = end - i + 1;
+        break;
       }
-      if (readings.empty()) continue;
-      const std::u16string_view partsReading =
-          std::u16string_view(stretch.readings).substr(0, stretch.readingEnds[end - i]);
-      std::u16string chosen = choose(readings, partsReading, stretch.allRead[end - i]);
-      // A compound that SKK writes without its okurigana (大詰 おおづめ, 夏休 なつやすみ) and the
-      // text writes with it (大詰め): the reading would hold the okurigana twice.
-      if (!chosen.empty() && end + 1 < analysis.size() && !analysis[end + 1].surface.empty() &&
-          analysis[end + 1].surface.front() >= u'\u3041' && analysis[end + 1].surface.front() <= u'\u3096' &&
-          chosen.back() == analysis[end + 1].surface.front() + 0x60) {
-        chosen.clear();
+      if (used == 0) {
+        result.keep(i, i);
+        used = 1;
       }
-      if (chosen.empty()) {
-        moveWords(analysis, i, end,
-                  result);  // the parts read as the compound: nothing inside it changes either
-      } else {
-        result.push_back(joined(analysis, i, end, std::move(chosen)));
-      }
-      used = end - i + 1;
-      break;
+      i += used;
     }
-    if (used == 0) {
-      result.push_back(std::move(analysis[i]));
-      used = 1;
-    }
-    i += used;
   }
 
   // Then words with okurigana whose kanji start in kanji words and end in the word after them
   // (申 + 立て: 申立 before て). Where the parts differ from the dictionary in voicing alone
   // (番号付き つき or づき), both are in use, and the parts stay.
-  analysis.clear();
-  std::u16string okurigana;
-  std::vector<std::u16string> whole;
-  for (std::size_t i = 0; i < result.size();) {
-    const auto keep = [&] { analysis.push_back(std::move(result[i++])); };
-    if (result[i].userWord || !allKanji(result[i].surface)) {
-      keep();
+  InPlace result(analysis);
+  for (std::size_t i = 0; i < analysis.size();) {
+    const auto keepOne = [&] {
+      result.keep(i, i);
+      ++i;
+    };
+    if (analysis[i].userWord || !allKanji(analysis[i].surface)) {
+      keepOne();
       continue;
     }
-    const std::size_t last = lastKanjiWord(result, i, longest);
-    if (last + 1 >= result.size() || result[last + 1].userWord) {
-      keep();
+    const std::size_t last = lastKanjiWord(analysis, i, longest);
+    if (last + 1 >= analysis.size() || analysis[last + 1].userWord) {
+      keepOne();
       continue;
     }
-    const std::u16string_view next = result[last + 1].surface;
+    const std::u16string_view next = analysis[last + 1].surface;
     const std::size_t kanji = kanjiPrefixLength(next);
     if (kanji == 0 || kanji == next.size()) {
-      keep();
+      keepOne();
       continue;
     }
     // The words from i to the kanji of the next one: a stretch from `start` is a suffix of it.
     stretch.clear();
-    for (std::size_t k = i; k <= last; ++k) stretch.add(result[k].surface, result[k].reading);
-    stretch.add(next.substr(0, kanji), result[last + 1].reading);
+    for (std::size_t k = i; k <= last; ++k) stretch.add(analysis[k].surface, analysis[k].reading);
+    stretch.add(next.substr(0, kanji), analysis[last + 1].reading);
     okurigana.assign(next.substr(kanji));
     for (char16_t& unit : okurigana) unit = static_cast<char16_t>(unit + 0x60);
     std::size_t joinFrom = last + 1;  // none
@@ -1151,22 +1181,23 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
       const std::size_t surfaceFrom = start == i ? 0 : stretch.surfaceEnds[start - i - 1];
       const std::size_t readingFrom = start == i ? 0 : stretch.readingEnds[start - i - 1];
       bool partsRead = true;
-      for (std::size_t k = start; k <= last + 1; ++k) partsRead = partsRead && !result[k].reading.empty();
+      for (std::size_t k = start; k <= last + 1; ++k) partsRead = partsRead && !analysis[k].reading.empty();
       const auto stems = dictionary.readingsBeforeOkurigana(
           std::u16string_view(stretch.surfaces).substr(surfaceFrom), next[kanji]);
       if (stems.empty()) continue;
       whole.clear();
       for (const std::u16string_view stem : stems) whole.push_back(std::u16string(stem) + okurigana);
+      wholeViews.assign(whole.begin(), whole.end());
       const std::u16string_view partsReading = std::u16string_view(stretch.readings).substr(readingFrom);
-      chosen = choose(std::vector<std::u16string_view>(whole.begin(), whole.end()), partsReading, partsRead);
+      chosen = choose(wholeViews, partsReading, partsRead);
       if (!chosen.empty() && !(partsRead && differsInVoicingOnly(chosen, partsReading))) joinFrom = start;
       break;
     }
     if (joinFrom <= last) {
-      if (joinFrom > i) moveWords(result, i, joinFrom - 1, analysis);
-      analysis.push_back(joined(result, joinFrom, last + 1, std::move(chosen)));
+      if (joinFrom > i) result.keep(i, joinFrom - 1);
+      result.put(joined(analysis, joinFrom, last + 1, std::move(chosen)));
     } else {
-      moveWords(result, i, last + 1, analysis);
+      result.keep(i, last + 1);
     }
     i = last + 2;
   }

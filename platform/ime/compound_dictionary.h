@@ -104,7 +104,10 @@ class CompoundDictionary {
   void unmap();
   // Whether the bytes [data, data + bytes) of a mapped index pass the check of their blocks
   // (always true of a dictionary built in this process).
-  bool checked(const void* data, std::size_t bytes) const;
+  bool checked(const void* data, std::size_t bytes) const {
+    return blockStates_ == nullptr || checkedInIndex(data, bytes);
+  }
+  bool checkedInIndex(const void* data, std::size_t bytes) const;
 
   // Built in this process...
   std::u16string ownText_;
@@ -124,6 +127,9 @@ class CompoundDictionary {
   // Built here or mapped with the index.
   std::vector<std::uint64_t> ownFilter_;
   const std::uint64_t* filter_ = nullptr;
+  // Where the slots of each value of the hash's top bits start (and, one further, end).
+  std::vector<std::uint32_t> ownBuckets_;
+  const std::uint32_t* buckets_ = nullptr;
   std::size_t longestWord_ = 0;
   // Of a mapped index: its body (text, entries, slots, filter), the checksum of each block of it,
   // and whether each block was found sound (1), damaged (2) or not yet checked (0).
