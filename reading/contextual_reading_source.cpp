@@ -233,6 +233,10 @@ constexpr int kOwnReadingAnalyses = 5;
 // 月 がつ. Nothing when no own reading fits, or the run stands between two such neighbours.
 std::optional<std::u16string> ownReadingOf(std::u16string_view surface,
                                            const std::vector<AlignedPiece>& pieces, std::size_t index) {
+  // Without a letter or a digit in the word, every piece keeps its aligned reading.
+  bool anyOpaque = false;
+  for (std::size_t at = 0; at < surface.size() && !anyOpaque; ++at) anyOpaque = isOpaque(surface, at);
+  if (!anyOpaque) return pieces[index].reading;
   const auto anchored = [&](std::size_t i) {
     return !isOpaque(surface, pieces[i].start) && !isKanji(surface[pieces[i].start]) &&
            surface[pieces[i].start] != kRepeatMark;
@@ -274,6 +278,10 @@ std::optional<std::vector<AlignedPiece>> alignReading(std::u16string_view surfac
                                                       std::u16string_view reading) {
   const std::u16string kana = hiraganaOf(reading);
   if (kana.empty()) return std::nullopt;
+  // A word of kanji alone, most words that are asked for, is one piece with the whole reading.
+  if (!surface.empty() && std::all_of(surface.begin(), surface.end(), isKanji)) {
+    return std::vector<AlignedPiece>{{0, surface.size(), kana}};
+  }
   return Aligner(surface, kana).best();
 }
 
@@ -292,8 +300,14 @@ std::size_t sentenceEnd(std::u16string_view text, std::size_t start) {
   const auto isSpace = [](char16_t unit) {
     return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n' || unit == u'\u3000';
   };
+  // Most units are none of these: letters, kana and kanji are passed at a glance.
+  const auto mayEnd = [](char16_t unit) {
+    return unit == u'\n' || unit == u'.' || unit == u'!' || unit == u'?' || unit == u'。' || unit == u'．' ||
+           unit == u'！' || unit == u'？' || unit == u'｡';
+  };
   for (std::size_t at = start; at < text.size(); ++at) {
     const char16_t unit = text[at];
+    if (!mayEnd(unit)) continue;
     if (unit == u'\n') return at + 1;
     const bool wide = isAny(stops, unit);
     // A half-width stop ends a sentence after a word, before a space or the end: not the . of a
@@ -335,10 +349,16 @@ ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText, 
       end = start + kLongestSentence;
       if (end < whole.size() && whole[end] >= 0xDC00 && whole[end] <= 0xDFFF) --end;  // not inside a pair
     }
+    // A stretch without a kanji gives no piece that is ever asked for: it is not analysed.
+    const std::u16string_view stretch = whole.substr(start, end - start);
+    if (std::none_of(stretch.begin(), stretch.end(), [this](char16_t unit) { return isRunUnit(unit); })) {
+      start = end;
+      continue;
+    }
     const std::size_t keepUntil = cut ? end - kCutMargin : end;
     std::size_t at = start;
     bool kept = false;
-    for (const platform::Morpheme& morpheme : analyzer.parse(whole.substr(start, end - start))) {
+    for (const platform::Morpheme& morpheme : analyzer.parse(stretch)) {
       if (morpheme.surface.empty()) continue;
       // MeCab leaves out the spaces between words, so each surface is found from where the one
       // before it ended.
