@@ -122,7 +122,9 @@ int run(const Options& options) {
   // The dictionaries load before anything is read, so that a missing one stops the command at once.
   if (options.contextual || options.userDictionary) orvanta::platform::MecabAnalyzer::shared();
   if (!options.contextual && !options.readings) {
-    sources.inputMethod = orvanta::platform::createSystemInputMethod();
+    // Each run takes the first candidate of its list only.
+    sources.inputMethod =
+        orvanta::platform::createSystemInputMethod(orvanta::platform::CandidateList::FirstOnly);
   }
   if (options.userDictionary) {
     orvanta::platform::MecabAnalyzer::shared().setUserWords(

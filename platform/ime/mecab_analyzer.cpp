@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,42 +56,44 @@ void readingOfUnknown(const std::u16string& surface, std::u16string& reading) {
 std::string_view readingField(const char* feature, const FeatureLayout& layout) {
   if (feature == nullptr) return {};
   const char* p = feature;
-  const auto skipField = [&p] {
+  for (int field = 0; field < layout.readingField; ++field) {
     if (*p == '"') {
       ++p;
       while (*p != '"' && *p != '\0') ++p;
       if (*p == '"') ++p;
     }
-    while (*p != ',' && *p != '\0') ++p;
-  };
-  for (int field = 0; field < layout.readingField; ++field) {
-    skipField();
-    if (*p == '\0') return {};
+    p = std::strchr(p, ',');  // the next comma, found a word at a time
+    if (p == nullptr) return {};
     ++p;
   }
-  const char* end = p;
-  while (*end != ',' && *end != '\0') ++end;
-  const std::string_view value(p, static_cast<std::size_t>(end - p));
+  const char* end = std::strchr(p, ',');
+  const std::string_view value(p, end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p));
   return value == "*" || value.empty() ? std::string_view{} : value;
 }
 
-// The class of a word from its part of speech: IPAdic's 名詞,サ変接続, 名詞,接尾 and 名詞,固有名詞
-// (UniDic's 名詞,普通名詞,サ変..., 接尾辞,名詞的 and 名詞,固有名詞), and a verb whose conjugation
-// form is 連用形.
+// Whether the C string `text` starts with `prefix`, read no further than the prefix: the features
+// lie in the mapped dictionary, and this runs for every word of every analysis.
+bool startsWith(const char* text, std::string_view prefix) {
+  for (const char c : prefix) {
+    if (*text++ != c) return false;  // also at the string's end
+  }
+  return true;
+}
+
 WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
   if (feature == nullptr) return WordClass::Other;
-  const std::string_view view(feature);
-  if (view.starts_with(layout.unidic ? "名詞,普通名詞,サ変" : "名詞,サ変接続,")) return WordClass::VerbalNoun;
-  if (view.starts_with(layout.unidic ? "接尾辞,名詞的," : "名詞,接尾,")) return WordClass::NounSuffix;
-  if (view.starts_with("名詞,固有名詞,")) return WordClass::ProperNoun;
-  if (view.starts_with("動詞,")) {
+  if (startsWith(feature, layout.unidic ? "名詞,普通名詞,サ変" : "名詞,サ変接続,"))
+    return WordClass::VerbalNoun;
+  if (startsWith(feature, layout.unidic ? "接尾辞,名詞的," : "名詞,接尾,")) return WordClass::NounSuffix;
+  if (startsWith(feature, "名詞,固有名詞,")) return WordClass::ProperNoun;
+  if (startsWith(feature, "動詞,")) {
     // The conjugation form is the sixth field in both dictionaries (連用形, 連用形-一般).
-    std::size_t at = 0;
-    for (int field = 0; field < 5 && at != std::string_view::npos; ++field) {
-      at = view.find(',', at);
-      if (at != std::string_view::npos) ++at;
+    const char* at = feature;
+    for (int field = 0; field < 5 && at != nullptr; ++field) {
+      at = std::strchr(at, ',');
+      if (at != nullptr) ++at;
     }
-    if (at != std::string_view::npos && view.substr(at).starts_with("連用形")) return WordClass::VerbStem;
+    if (at != nullptr && startsWith(at, "連用形")) return WordClass::VerbStem;
   }
   return WordClass::Other;
 }
@@ -98,10 +101,11 @@ WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
 // UTF-8 that MeCab hands back (slices of the text we gave it, or dictionary fields) into `out`,
 // reusing its storage: this runs for every word of every analysis.
 void decodeInto(std::string_view utf8, std::u16string& out) {
-  out.clear();
+  // At most one unit per byte: written in place, then cut to what was decoded.
+  out.resize(utf8.size());
+  char16_t* written = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* end = p + utf8.size();
-  if (utf8.size() > out.capacity()) out.reserve(utf8.size());
   while (p < end) {
     char32_t c = *p;
     int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
@@ -109,7 +113,11 @@ void decodeInto(std::string_view utf8, std::u16string& out) {
       ++p;
     } else {
       if (end - p <= extra) {  // cut short: fall back to the strict decoder's answer
-        out += utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(p), end - p)).text;
+        const std::u16string rest =
+            utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)))
+                .text;
+        out.resize(static_cast<std::size_t>(written - out.data()));
+        out += rest;
         return;
       }
       c &= extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
@@ -117,12 +125,13 @@ void decodeInto(std::string_view utf8, std::u16string& out) {
       p += extra + 1;
     }
     if (c >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      *written++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *written++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(c));
+      *written++ = static_cast<char16_t>(c);
     }
   }
+  out.resize(static_cast<std::size_t>(written - out.data()));
 }
 
 // The text for MeCab, in storage reused from call to call. A lone surrogate half becomes U+FFFD.
@@ -251,6 +260,13 @@ void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, const UserSpans
     ++count;
   }
   analysis.resize(count);
+}
+
+bool sameWords(const std::vector<Morpheme>& a, const std::vector<Morpheme>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Morpheme& x, const Morpheme& y) {
+    return x.surface == y.surface && x.reading == y.reading && x.userWord == y.userWord &&
+           x.wordClass == y.wordClass;
+  });
 }
 
 // The adjustments, applied around the user's words: their readings are the user's own.
@@ -392,10 +408,11 @@ struct MecabAnalyzer::Impl {
   std::unique_ptr<MeCab::Model> model;
   std::unique_ptr<MeCab::Tagger> tagger;
   std::unique_ptr<MeCab::Lattice> lattice;
-  std::mutex mutex;                // one tagger and lattice, reused by every call
-  std::string sentence;            // the UTF-8 text being analysed
-  std::vector<Morpheme> analysis;  // the analysis handed to visitors, reused
-  NodeMemo nodes;                  // the words of the current N-best lattice
+  std::mutex mutex;                         // one tagger and lattice, reused by every call
+  std::string sentence;                     // the UTF-8 text being analysed
+  std::vector<Morpheme> analysis;           // the analysis handed to visitors, reused
+  std::vector<std::vector<Morpheme>> seen;  // the analyses of the current lattice, as MeCab gave them
+  NodeMemo nodes;                           // the words of the current N-best lattice
   UserDictionary userDictionary;
   UserSpans userSpans;  // where the user's words stand in the text being analysed
   FeatureLayout layout;
@@ -552,7 +569,8 @@ std::vector<std::vector<Morpheme>> MecabAnalyzer::parseNBest(std::u16string_view
   return analyses;
 }
 
-void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const AnalysisVisitor& visit) {
+void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const AnalysisVisitor& visit,
+                               bool bestAloneFirst) {
   if (n <= 0) return;
   const std::u16string modern = modernKanaSpelling(written);
   const std::u16string_view text = modern;
@@ -569,19 +587,46 @@ void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const Analysi
     return;
   }
   MeCab::Lattice* lattice = impl_->lattice.get();
-  lattice->set_request_type(MECAB_NBEST);
-  lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
-  UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
-  if (!impl_->tagger->parse(lattice)) return;
-  impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
+  const auto parseAs = [&](int requestType) {
+    lattice->set_request_type(requestType);
+    lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
+    UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
+    if (!impl_->tagger->parse(lattice)) return false;
+    impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
+    return true;
+  };
   std::vector<Morpheme>& analysis = impl_->analysis;
+  std::vector<std::vector<Morpheme>>& seen = impl_->seen;
+  std::size_t seenCount = 0;
+  // Hands the analysis just filled over, adjusted, unless one before it had the same words: IPAdic
+  // lists many words once for each part of speech, and such an analysis reads as the other did.
+  // False when `visit` wants no more.
+  const auto handOver = [&] {
+    if (std::any_of(
+            seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(seenCount),
+            [&analysis](const std::vector<Morpheme>& before) { return sameWords(before, analysis); })) {
+      return true;
+    }
+    if (seenCount == seen.size()) seen.emplace_back();
+    seen[seenCount++] = analysis;
+    analysis = adjustAroundUserWords(std::move(analysis));
+    if (respelt) restoreWrittenSpelling(written, text, analysis);
+    return visit(analysis);
+  };
+  if (bestAloneFirst) {
+    // MeCab's best path is the same whether it searches for it alone or with the others (the same
+    // costs, compared in the same order): the lattice of several, dearer, waits until it is asked
+    // for, and its best analysis is then not handed over again.
+    if (!parseAs(MECAB_ONE_BEST)) return;
+    fillAnalysis(lattice, impl_->userSpans, impl_->layout, analysis);
+    if (!handOver() || n == 1) return;
+  }
+  if (!parseAs(MECAB_NBEST)) return;
   impl_->nodes.clear();
   for (int i = 0; i < n; ++i) {
     if (i > 0 && !lattice->next()) break;
     fillAnalysis(lattice, impl_->nodes, impl_->userSpans, impl_->layout, analysis);
-    analysis = adjustAroundUserWords(std::move(analysis));
-    if (respelt) restoreWrittenSpelling(written, text, analysis);
-    if (!visit(analysis)) break;
+    if (!handOver()) break;
   }
 }
 

@@ -52,11 +52,15 @@ class MecabAnalyzer {
   // sentences is analysed a window at a time, in time and memory in proportion to its length.
   std::vector<Morpheme> parse(std::u16string_view text);
   // Up to `n` analyses of `text`, best first; of a text longer than a few sentences, only the best.
+  // An analysis with the same words, readings and classes as one before it counts among the `n`
+  // but is not given again.
   std::vector<std::vector<Morpheme>> parseNBest(std::u16string_view text, int n);
   // The same, handing each analysis to `visit` as it is found, in storage that the next analysis
   // reuses; `visit` returns false to stop. Nothing of the analyzer may be called from `visit`.
+  // With `bestAloneFirst`, the best analysis is found by MeCab's search for it alone, which costs
+  // less than the lattice of several, and that lattice is built only when `visit` asks for more.
   using AnalysisVisitor = std::function<bool(const std::vector<Morpheme>&)>;
-  void visitNBest(std::u16string_view text, int n, const AnalysisVisitor& visit);
+  void visitNBest(std::u16string_view text, int n, const AnalysisVisitor& visit, bool bestAloneFirst = false);
 
   // Words that stand as one word with the user's reading wherever they occur in an analysed text:
   // as the whole text, at its start or end, or inside a longer run of kanji. Where two occurrences

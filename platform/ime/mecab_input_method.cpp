@@ -62,8 +62,10 @@ void putUint32(std::string& bytes, std::size_t at, std::uint32_t value) {
 
 class MecabInputMethod final : public InputMethodApi {
  public:
-  MecabInputMethod(MecabAnalyzer& analyzer, bool learnedPreferences)
-      : analyzer_(analyzer), learnedPreferences_(learnedPreferences) {}
+  MecabInputMethod(MecabAnalyzer& analyzer, bool learnedPreferences, CandidateList list)
+      : analyzer_(analyzer),
+        learnedPreferences_(learnedPreferences),
+        firstOnly_(list == CandidateList::FirstOnly) {}
 
   std::uint32_t currentThreadId() override {
     const auto id = static_cast<std::uint32_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
@@ -134,11 +136,15 @@ class MecabInputMethod final : public InputMethodApi {
     }
     ranker_.start(text, preferred);
     std::size_t distinct = 0;
-    analyzer_.visitNBest(text, kAnalyses, [this, &distinct](const std::vector<Morpheme>& analysis) {
-      if (!readingOf(analysis, reading_)) return true;
-      distinct = ranker_.add(reading_, analysis.size());
-      return static_cast<int>(distinct) < kMaxCandidates;
-    });
+    analyzer_.visitNBest(
+        text, kAnalyses,
+        [this, &distinct](const std::vector<Morpheme>& analysis) {
+          if (!readingOf(analysis, reading_)) return true;
+          distinct = ranker_.add(reading_, analysis.size());
+          if (firstOnly_ && ranker_.firstIsSettled()) return false;
+          return static_cast<int>(distinct) < kMaxCandidates;
+        },
+        /*bestAloneFirst=*/firstOnly_);
     // A compound's other readings (日本 ニッポン beside ニホン, 上手 カミテ and ウワテ beside
     // ジョウズ) are candidates too, after those of the analyses: the manual window offers them.
     for (const std::u16string_view reading : compoundReadings) {
@@ -150,7 +156,7 @@ class MecabInputMethod final : public InputMethodApi {
     if (distinct == 0) return;
     const std::vector<std::u16string>& candidates = ranker_.ranked();
 
-    const auto count = static_cast<std::uint32_t>(candidates.size());
+    const auto count = static_cast<std::uint32_t>(firstOnly_ ? 1 : candidates.size());
     list_.assign(kCandidateListHeaderBytes + 4 * count, '\0');
     for (std::uint32_t i = 0; i < count; ++i) {
       putUint32(list_, kCandidateListHeaderBytes + 4 * i, static_cast<std::uint32_t>(list_.size()));
@@ -167,6 +173,7 @@ class MecabInputMethod final : public InputMethodApi {
 
   MecabAnalyzer& analyzer_;
   bool learnedPreferences_;
+  bool firstOnly_;
   std::string list_;
   std::string memoSource_;
   bool memoValid_ = false;
@@ -176,8 +183,8 @@ class MecabInputMethod final : public InputMethodApi {
 
 }  // namespace
 
-std::unique_ptr<InputMethodApi> createMecabInputMethod(bool learnedPreferences) {
-  return std::make_unique<MecabInputMethod>(MecabAnalyzer::shared(), learnedPreferences);
+std::unique_ptr<InputMethodApi> createMecabInputMethod(bool learnedPreferences, CandidateList list) {
+  return std::make_unique<MecabInputMethod>(MecabAnalyzer::shared(), learnedPreferences, list);
 }
 
 }  // namespace orvanta::platform

@@ -27,8 +27,27 @@ bool isIdeograph(char16_t unit) {
 constexpr u16string_view kDigitChars = u"〇一二三四五六七八九";
 
 bool isNumeralChar(char16_t unit) {
-  return kDigitChars.find(unit) != u16string_view::npos ||
-         u16string_view(u"十百千万億兆").find(unit) != u16string_view::npos;
+  switch (unit) {
+    case u'〇':
+    case u'一':
+    case u'二':
+    case u'三':
+    case u'四':
+    case u'五':
+    case u'六':
+    case u'七':
+    case u'八':
+    case u'九':
+    case u'十':
+    case u'百':
+    case u'千':
+    case u'万':
+    case u'億':
+    case u'兆':
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool allNumeral(u16string_view text) {
@@ -503,6 +522,12 @@ std::size_t readDigitsWithCounter(std::vector<Morpheme>& analysis, std::size_t i
 
 // Replaces each number and the counter after it by one morpheme with their reading.
 std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
+  // Most analyses hold no number at all: they are left as they are, without being moved.
+  const bool anyNumber = std::any_of(analysis.begin(), analysis.end(), [](const Morpheme& word) {
+    return std::any_of(word.surface.begin(), word.surface.end(),
+                       [](char16_t unit) { return isNumeralChar(unit) || isArabicDigit(unit); });
+  });
+  if (!anyNumber) return analysis;
   std::vector<Morpheme> out;
   out.reserve(analysis.size());
   for (std::size_t i = 0; i < analysis.size();) {
@@ -1094,6 +1119,11 @@ void splitMinutesFromFractions(std::vector<Morpheme>& analysis) {
 bool isClassical(const std::vector<Morpheme>& analysis) {
   for (std::size_t i = 0; i < analysis.size(); ++i) {
     const u16string_view self = analysis[i].surface;
+    // Each sign below ends in one of these kana or holds ゐ or ゑ: other words are passed at once.
+    if (self.empty() || (u16string_view(u"りしむふずゆ").find(self.back()) == u16string_view::npos &&
+                         self.find_first_of(u"ゐゑ") == u16string_view::npos)) {
+      continue;
+    }
     if (isOneOf(self, {u"けり", u"べし", u"ごとし", u"らむ", u"けむ", u"たまふ", u"給ふ"})) {
       return true;
     }
@@ -1197,6 +1227,13 @@ std::size_t ReadingRanker::addOther(std::u16string_view reading) {
   candidate.preferred = false;
   candidate.other = true;
   return count_;
+}
+
+bool ReadingRanker::firstIsSettled() const {
+  if (count_ == 0) return false;
+  const Candidate& first = candidates_[0];
+  return !first.other && first.fitsOkurigana && (preferred_.empty() || first.preferred) &&
+         (!alone_ || first.oneWord);
 }
 
 const std::vector<std::u16string>& ReadingRanker::ranked() {
