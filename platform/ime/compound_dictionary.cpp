@@ -492,7 +492,7 @@ void CompoundDictionary::index() {
   ownSlots_.clear();
   ownSlots_.reserve(ownEntries_.size());
   for (std::uint32_t i = 0; i < ownEntries_.size(); ++i)
-    ownSlots_.push_back({hashOf(wordOf(ownEntries_[i])), i, 0});
+    ownSlots_.push_back({extendWordHash(kWordHashStart, wordOf(ownEntries_[i])), i, 0});
   std::sort(ownSlots_.begin(), ownSlots_.end(), [](const HashSlot& a, const HashSlot& b) {
     return a.hash != b.hash ? a.hash < b.hash : a.entry < b.entry;
   });
@@ -545,15 +545,17 @@ bool isKatakanaReading(std::u16string_view reading) {
 
 }  // namespace
 
-std::vector<std::u16string_view> CompoundDictionary::readingsOf(std::u16string_view word) const {
-  std::vector<std::u16string_view> readings;
-  const std::uint64_t hash = hashOf(word);
-  if (filter_ == nullptr) return readings;
+bool CompoundDictionary::mayHold(std::uint64_t hash) const {
+  if (filter_ == nullptr) return false;
+  // The filter of a mapped index was checked when it was mapped.
   const std::uint64_t bit = hash >> (64 - kFilterBits);
-  const std::uint64_t* const filterWord = filter_ + bit / 64;
-  if (!checked(filterWord, sizeof *filterWord) || (*filterWord & (std::uint64_t{1} << (bit % 64))) == 0) {
-    return readings;
-  }
+  return (filter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) != 0;
+}
+
+std::vector<std::u16string_view> CompoundDictionary::readingsOf(std::u16string_view word,
+                                                                std::uint64_t hash) const {
+  std::vector<std::u16string_view> readings;
+  if (!mayHold(hash)) return readings;
   // The slots of the hash's bucket, checked before they are read.
   const std::uint32_t* const bucket = buckets_ + (hash >> (64 - kBucketBits));
   if (!checked(bucket, 2 * sizeof *bucket)) return readings;
@@ -870,6 +872,17 @@ bool CompoundDictionary::mapIndex(const IndexCache& cache, const std::string& na
   filter_ = reinterpret_cast<const std::uint64_t*>(body + textBytes + entryBytes + slotBytes);
   buckets_ = reinterpret_cast<const std::uint32_t*>(body + textBytes + entryBytes + slotBytes + filterBytes);
   longestWord_ = header.longestWord;
+  // Every look-up reads the filter: it is checked whole here (256 KB), so that look-ups need not.
+  if (!checked(filter_, filterBytes)) {
+    unmap();
+    text_ = nullptr;
+    textSize_ = entryCount_ = slotCount_ = 0;
+    entries_ = nullptr;
+    slots_ = nullptr;
+    filter_ = nullptr;
+    buckets_ = nullptr;
+    return false;
+  }
   return true;
 }
 
@@ -976,7 +989,8 @@ std::vector<std::u16string_view> CompoundDictionary::readingsBeforeOkurigana(std
                                                                              char16_t kana) const {
   const char16_t consonant = consonantOf(kana);
   if (consonant == 0) return {};
-  std::u16string key(word);
+  thread_local std::u16string key;
+  key.assign(word);
   key.push_back(kOkuriganaMark);
   key.push_back(consonant);
   return readingsOf(key);
@@ -1045,12 +1059,23 @@ struct Stretch {
   }
 };
 
-// The last of the kanji words from `i` on, none the user's, that a compound of `longest` units
-// may reach.
-std::size_t lastKanjiWord(const std::vector<Morpheme>& analysis, std::size_t i, std::size_t longest) {
+// Which words of an analysis may be part of a compound: written in kanji alone, and none the
+// user's. Found once for each word, in storage reused from call to call.
+const std::vector<std::uint8_t>& joinableWords(const std::vector<Morpheme>& analysis) {
+  thread_local std::vector<std::uint8_t> joinable;
+  joinable.resize(analysis.size());
+  for (std::size_t i = 0; i < analysis.size(); ++i) {
+    joinable[i] = !analysis[i].userWord && allKanji(analysis[i].surface);
+  }
+  return joinable;
+}
+
+// The last of the joinable words from `i` on that a compound of `longest` units may reach.
+std::size_t lastKanjiWord(const std::vector<Morpheme>& analysis, const std::vector<std::uint8_t>& joinable,
+                          std::size_t i, std::size_t longest) {
   std::size_t last = i;
   std::size_t length = analysis[i].surface.size();
-  while (last + 1 < analysis.size() && !analysis[last + 1].userWord && allKanji(analysis[last + 1].surface) &&
+  while (last + 1 < analysis.size() && joinable[last + 1] &&
          length + analysis[last + 1].surface.size() <= longest) {
     ++last;
     length += analysis[last].surface.size();
@@ -1089,6 +1114,7 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
       std::max(dictionary.longestWord(), places != nullptr ? places->longestWord() : 0);
   // Storage reused from call to call: this runs on every analysis of every look-up.
   thread_local Stretch stretch;
+  thread_local std::vector<std::uint64_t> hashes;
   thread_local std::vector<std::u16string_view> readings;
   thread_local std::u16string okurigana;
   thread_local std::vector<std::u16string> whole;
@@ -1096,23 +1122,36 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
 
   // Words in kanji alone, longest first.
   {
+    const std::vector<std::uint8_t>& joinable = joinableWords(analysis);
     InPlace result(analysis);
     for (std::size_t i = 0; i < analysis.size();) {
-      if (analysis[i].userWord || !allKanji(analysis[i].surface)) {
+      if (!joinable[i]) {
         result.keep(i, i);
         ++i;
         continue;
       }
-      const std::size_t last = lastKanjiWord(analysis, i, longest);
+      const std::size_t last = lastKanjiWord(analysis, joinable, i, longest);
+      // The hashes of the stretches from i first: most are no word of either dictionary, which
+      // their filters tell without the stretch's text.
+      hashes.clear();
+      std::uint64_t hash = CompoundDictionary::kWordHashStart;
+      for (std::size_t k = i; k <= last; ++k) {
+        hash = CompoundDictionary::extendWordHash(hash, analysis[k].surface);
+        hashes.push_back(hash);
+      }
       stretch.clear();
-      for (std::size_t k = i; k <= last; ++k) stretch.add(analysis[k].surface, analysis[k].reading);
       std::size_t used = 0;
       for (std::size_t end = last; end + 1 > i && (end > i || analysis[i].surface.size() >= 2); --end) {
+        const std::uint64_t hash = hashes[end - i];
+        if (!dictionary.mayHold(hash) && !(places != nullptr && end > i && places->mayHold(hash))) continue;
+        if (stretch.surfaceEnds.empty()) {
+          for (std::size_t k = i; k <= last; ++k) stretch.add(analysis[k].surface, analysis[k].reading);
+        }
         const std::u16string_view word =
             std::u16string_view(stretch.surfaces).substr(0, stretch.surfaceEnds[end - i]);
-        readings = dictionary.readingsOf(word);
+        readings = dictionary.readingsOf(word, hash);
         if (places != nullptr && end > i) {
-          for (const std::u16string_view reading : places->readingsOf(word)) {
+          for (const std::u16string_view reading : places->readingsOf(word, hash)) {
             if (std::find(readings.begin(), readings.end(), reading) == readings.end())
               readings.push_back(reading);
           }
@@ -1148,17 +1187,18 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
   // Then words with okurigana whose kanji start in kanji words and end in the word after them
   // (申 + 立て: 申立 before て). Where the parts differ from the dictionary in voicing alone
   // (番号付き つき or づき), both are in use, and the parts stay.
+  const std::vector<std::uint8_t>& joinable = joinableWords(analysis);
   InPlace result(analysis);
   for (std::size_t i = 0; i < analysis.size();) {
     const auto keepOne = [&] {
       result.keep(i, i);
       ++i;
     };
-    if (analysis[i].userWord || !allKanji(analysis[i].surface)) {
+    if (!joinable[i]) {
       keepOne();
       continue;
     }
-    const std::size_t last = lastKanjiWord(analysis, i, longest);
+    const std::size_t last = lastKanjiWord(analysis, joinable, i, longest);
     if (last + 1 >= analysis.size() || analysis[last + 1].userWord) {
       keepOne();
       continue;

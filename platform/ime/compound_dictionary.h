@@ -64,7 +64,20 @@ class CompoundDictionary {
 
   // The readings of `word` (katakana), in the dictionary's order; empty when it is not there. A
   // part of a mapped index that fails its check gives no reading.
-  std::vector<std::u16string_view> readingsOf(std::u16string_view word) const;
+  std::vector<std::u16string_view> readingsOf(std::u16string_view word) const {
+    return readingsOf(word, extendWordHash(kWordHashStart, word));
+  }
+  // The same for a word whose hash is known: one who tries ever longer words extends the hash of
+  // the shorter one (extendWordHash) instead of hashing each anew.
+  std::vector<std::u16string_view> readingsOf(std::u16string_view word, std::uint64_t hash) const;
+  // Whether a word of this hash may be in the dictionary; when not, it surely is not (a filter of
+  // the words' hashes, read without searching).
+  bool mayHold(std::uint64_t hash) const;
+  static constexpr std::uint64_t kWordHashStart = 14695981039346656037ull;
+  static std::uint64_t extendWordHash(std::uint64_t hash, std::u16string_view more) {
+    for (const char16_t unit : more) hash = (hash ^ unit) * 1099511628211ull;  // FNV-1a
+    return hash;
+  }
   // The readings (katakana) of `word` (kanji) before okurigana that starts with the hiragana
   // `kana`: of 申立 before て, モウシタ.
   std::vector<std::u16string_view> readingsBeforeOkurigana(std::u16string_view word, char16_t kana) const;

@@ -125,10 +125,16 @@ class CompoundDictionaryCacheTest : public ::testing::Test {
     std::filesystem::remove_all(dir_, error);
   }
 
+  // A dictionary of a thousand words before 避難所, so that its index has blocks far from the parts
+  // that every look-up reads.
   void writeSource(const std::string& reading) {
-    std::ofstream(source_, std::ios::trunc)
-        << ";; okuri-ari entries.\nもうしたt /申立/\n;; okuri-nasi entries.\n"
-        << reading << " /避難所/\n";
+    std::ofstream file(source_, std::ios::trunc);
+    file << ";; okuri-ari entries.\nもうしたt /申立/\n;; okuri-nasi entries.\n";
+    for (char16_t kanji = u'\u4E00'; kanji < u'\u4E00' + 1000; ++kanji) {
+      const char16_t word[] = {kanji, static_cast<char16_t>(kanji + 1)};
+      file << "かな /" << utf16ToUtf8(std::u16string_view(word, 2)) << "/\n";
+    }
+    file << reading << " /避難所/\n";
   }
   std::vector<std::filesystem::path> cacheFiles() const {
     std::vector<std::filesystem::path> files;
@@ -300,13 +306,20 @@ TEST_F(CompoundDictionaryCacheTest, ChecksAnIndexBeforeItIsUsed) {
     SCOPED_TRACE(damage.what);
     const std::filesystem::path file = build();
     replaceInIndex(file, u"ヒナンジョ", damage.to);
+    // The damage is found when the index is mapped or when the look-up reads it: the reading is
+    // the dictionary's own or none, never the damaged one; the damaged index is not kept.
     {
       CompoundDictionary damaged;
       loadMapped(damaged);
-      EXPECT_TRUE(damaged.readingsOf(u"避難所").empty());
+      const auto readings = damaged.readingsOf(u"避難所");
+      EXPECT_TRUE(readings.empty() || readings == std::vector<std::u16string_view>{u"ヒナンジョ"});
     }
-    CompoundDictionary again;  // the damaged index is not kept
-    EXPECT_FALSE(loadMapped(again));
+    const std::string written = bytesOf(index());
+    EXPECT_EQ(
+        written.find(std::string(reinterpret_cast<const char*>(damage.to.data()), damage.to.size() * 2)),
+        std::string::npos);
+    CompoundDictionary again;
+    loadMapped(again);
     EXPECT_EQ(readingOfShelter(again), u"ヒナンジョ");
   }
 
