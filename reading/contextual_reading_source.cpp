@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "engine/char_class.h"
 #include "platform/ime/mecab_analyzer.h"
@@ -192,8 +193,29 @@ class Aligner {
 // the whole run as if they were its reading (いた over 圧痛).
 std::u16string readingAlone(std::u16string_view text) {
   platform::MecabAnalyzer& analyzer = platform::MecabAnalyzer::shared();
+  // A long text is analysed a part at a time, up to the first part with a word that has no
+  // reading: when one of its kanji has none either, the text has none, and the rest of it need
+  // not be analysed (a run of hundreds of thousands of kanji, most of no word of the dictionary).
+  std::vector<platform::Morpheme> analysis;
+  std::u16string unread;
+  analyzer.visitWindows(text, [&](std::vector<platform::Morpheme>& part) {
+    for (const platform::Morpheme& morpheme : part) {
+      if (!morpheme.reading.empty()) continue;
+      for (char16_t unit : morpheme.surface) {
+        if (isKanji(unit)) unread.push_back(unit);
+      }
+    }
+    analysis.insert(analysis.end(), std::make_move_iterator(part.begin()),
+                    std::make_move_iterator(part.end()));
+    return unread.empty();
+  });
+  for (const char16_t kanji : unread) {
+    const auto single = analyzer.parse(std::u16string_view(&kanji, 1));
+    if (single.size() != 1 || single.front().reading.empty()) return {};
+  }
+  if (!unread.empty() && platform::MecabAnalyzer::readWindowByWindow(text)) analysis = analyzer.parse(text);
   std::u16string reading;
-  for (const platform::Morpheme& morpheme : analyzer.parse(text)) {
+  for (const platform::Morpheme& morpheme : analysis) {
     if (!morpheme.reading.empty()) {
       reading += morpheme.reading;
       continue;
@@ -340,7 +362,10 @@ ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText, 
   if (text_.size() > UINT32_MAX) return;
   const std::u16string_view whole(text_);
   for (std::size_t start = 0; start < whole.size();) {
-    std::size_t end = sentenceEnd(whole, start);
+    // The end is looked for no further than a stretch reaches, so that a text without one is
+    // not searched to its end for every stretch.
+    std::size_t end =
+        sentenceEnd(whole.substr(0, std::min(whole.size(), start + kLongestSentence + 1)), start);
     // A stretch cut short of its sentence's end keeps only the words that end well before the
     // cut: a few words before it, MeCab's best path no longer depends on what follows. The next
     // stretch starts after them.

@@ -491,37 +491,80 @@ void MecabAnalyzer::setUserWords(std::vector<UserWord> words) {
 const std::string& MecabAnalyzer::dictionaryDir() const { return impl_->dictionaryDir; }
 
 std::vector<Morpheme> MecabAnalyzer::parse(std::u16string_view text) {
-  const std::u16string modern = modernKanaSpelling(text);
-  std::vector<Morpheme> analysis = parseModern(modern, text);
-  if (modern != text) restoreWrittenSpelling(text, modern, analysis);
+  std::vector<Morpheme> analysis;
+  visitWindows(text, [&analysis](std::vector<Morpheme>& words) {
+    if (analysis.empty()) {
+      analysis = std::move(words);
+    } else {
+      analysis.insert(analysis.end(), std::make_move_iterator(words.begin()),
+                      std::make_move_iterator(words.end()));
+    }
+    return true;
+  });
   return analysis;
 }
 
-std::vector<Morpheme> MecabAnalyzer::parseModern(std::u16string_view text, std::u16string_view written) {
+bool MecabAnalyzer::readWindowByWindow(std::u16string_view text) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < text.size() && bytes <= kWholeTextBytes; ++i) {
+    const char16_t unit = text[i];
+    bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : (unit >= 0xDC00 && unit <= 0xDFFF) ? 1 : 3;
+  }
+  return bytes > kWholeTextBytes;
+}
+
+void MecabAnalyzer::visitWindows(std::u16string_view written, const WindowVisitor& visit) {
+  const std::u16string modern = modernKanaSpelling(written);
+  const bool respelt = modern != written;
   std::lock_guard lock(impl_->mutex);
-  utf16ToUtf8Into(text, impl_->sentence);
+  utf16ToUtf8Into(modern, impl_->sentence);
   // The user's words are looked for as written (思ひ出 of the user's is found in 思ひ出 of the
   // text); the respelling keeps every offset, so their spans hold in the modern text.
   impl_->userDictionary.find(written, impl_->userSpans);
-  if (impl_->sentence.size() > kWholeTextBytes) return parseInWindows(impl_->sentence);
+  if (impl_->sentence.size() > kWholeTextBytes) {
+    analyseInWindows(written, modern, visit);
+    return;
+  }
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_ONE_BEST);
   lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
   UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
-  if (!impl_->tagger->parse(lattice)) return {};
+  if (!impl_->tagger->parse(lattice)) return;
   impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
-  return morphemesOf(lattice, impl_->userSpans, impl_->layout);
+  std::vector<Morpheme> analysis = morphemesOf(lattice, impl_->userSpans, impl_->layout);
+  if (respelt) restoreWrittenSpelling(written, modern, analysis);
+  visit(analysis);
 }
 
 // The best analysis of a long text, window by window: each window of kWholeTextBytes starts where
-// the words kept from the one before ended, so that the cost stays in proportion to the text. The
-// user's words found in the whole text (impl_->userSpans) constrain the window that holds them; a
-// cut never falls inside one, so each stands whole in one window.
-std::vector<Morpheme> MecabAnalyzer::parseInWindows(std::string_view text) {
+// the words kept from the one before ended, so that the cost stays in proportion to the text and
+// the memory to a window. The user's words found in the whole text (impl_->userSpans) constrain
+// the window that holds them; a cut never falls inside one, so each stands whole in one window.
+// The words kept of each window are adjusted among themselves and handed to `visit` with their
+// written spelling; false when `visit` stopped.
+bool MecabAnalyzer::analyseInWindows(std::u16string_view written, std::u16string_view modern,
+                                     const WindowVisitor& visit) {
+  const std::string_view text = impl_->sentence;
   MeCab::Lattice* lattice = impl_->lattice.get();
   const std::vector<UserSpan>& spans = impl_->userSpans.spans;
   UserSpans windowSpans;  // the spans of the current window, from its start
-  std::vector<Morpheme> analysis;
+  std::vector<Morpheme> words;
+  // Where each word of MeCab's ends: in units of the words' surfaces so far, and in the text.
+  struct WordEnd {
+    std::size_t units;
+    std::size_t byteEnd;
+  };
+  std::vector<WordEnd> ends;
+  std::size_t unit = 0;  // where `begin` is in the UTF-16 text
+  // The UTF-16 units of the UTF-8 bytes [from, to), as utf16ToUtf8Into made them.
+  const auto unitsOf = [&text](std::size_t from, std::size_t to) {
+    std::size_t units = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+  };
   for (std::size_t begin = 0; begin < text.size();) {
     std::size_t end = std::min(text.size(), begin + kWholeTextBytes);
     while (end < text.size() && end > begin + 1 && isUtf8Continuation(text[end])) --end;
@@ -540,24 +583,57 @@ std::vector<Morpheme> MecabAnalyzer::parseInWindows(std::string_view text) {
       windowSpans.spans.push_back({span->begin - begin, span->end - begin, span->word});
     }
     UserDictionary::constrain(windowSpans, 0, end - begin, lattice);
-    if (!impl_->tagger->parse(lattice)) return {};
+    if (!impl_->tagger->parse(lattice)) return false;
     windowSpans.sentence = lattice->sentence();
-    std::size_t next = end;  // a window of spaces alone holds no word
-    bool kept = false;
+    // Every word of the window is adjusted, so that the words kept see those after them; the
+    // words kept are those that end before keepUntil, the first always (so that every window
+    // moves the analysis on), and a word the adjustments made of words on both sides of that
+    // point is kept or left whole.
+    words.clear();
+    ends.clear();
+    std::size_t keptUnits = 0, wordUnits = 0;
     for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
       if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
       const std::size_t wordEnd =
           begin + static_cast<std::size_t>(node->surface - lattice->sentence()) + node->length;
-      // The first word is always kept, so that every window moves the analysis on.
-      if (kept && wordEnd > keepUntil) break;
-      analysis.emplace_back();
-      fillMorpheme(node, windowSpans, impl_->layout, analysis.back());
-      next = wordEnd;
-      kept = true;
+      words.emplace_back();
+      fillMorpheme(node, windowSpans, impl_->layout, words.back());
+      wordUnits += words.back().surface.size();
+      ends.push_back({wordUnits, wordEnd});
+      if (wordEnd <= keepUntil || ends.size() == 1) keptUnits = wordUnits;
     }
+    if (words.empty()) {  // a window of spaces alone holds no word
+      unit += unitsOf(begin, end);
+      begin = end;
+      continue;
+    }
+    words = adjustAroundUserWords(std::move(words));
+    // The adjusted words up to keptUnits, ending where a word of MeCab's ended.
+    std::size_t keptWords = 0, keptEnd = 0, at = 0, wordAt = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      at += words[i].surface.size();
+      if (at > keptUnits && keptWords > 0) break;
+      while (wordAt < ends.size() && ends[wordAt].units < at) ++wordAt;
+      if (wordAt < ends.size() && ends[wordAt].units == at) {
+        keptWords = i + 1;
+        keptEnd = ends[wordAt].byteEnd;
+      }
+    }
+    if (keptWords == 0) {  // no end in common before the last word: the window is kept whole
+      keptWords = words.size();
+      keptEnd = ends.back().byteEnd;
+    }
+    words.resize(keptWords);
+    const std::size_t next = keptEnd;
+    const std::size_t units = unitsOf(begin, next);
+    if (written != modern) {
+      restoreWrittenSpelling(written.substr(unit, units), modern.substr(unit, units), words);
+    }
+    if (!words.empty() && !visit(words)) return false;
+    unit += units;
     begin = next;
   }
-  return adjustAroundUserWords(std::move(analysis));
+  return true;
 }
 
 std::vector<std::vector<Morpheme>> MecabAnalyzer::parseNBest(std::u16string_view text, int n) {
@@ -581,8 +657,11 @@ void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const Analysi
   if (impl_->sentence.size() > kWholeTextBytes) {
     // The analyses after the best of a long text differ from it in one word somewhere: only the
     // best is worth its cost.
-    std::vector<Morpheme> best = parseInWindows(impl_->sentence);
-    if (respelt) restoreWrittenSpelling(written, text, best);
+    std::vector<Morpheme> best;
+    analyseInWindows(written, text, [&best](std::vector<Morpheme>& words) {
+      best.insert(best.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
+      return true;
+    });
     if (!best.empty()) visit(best);
     return;
   }

@@ -136,15 +136,30 @@ class MecabInputMethod final : public InputMethodApi {
     }
     ranker_.start(text, preferred);
     std::size_t distinct = 0;
-    analyzer_.visitNBest(
-        text, kAnalyses,
-        [this, &distinct](const std::vector<Morpheme>& analysis) {
-          if (!readingOf(analysis, reading_)) return true;
-          distinct = ranker_.add(reading_, analysis.size());
-          if (firstOnly_ && ranker_.firstIsSettled()) return false;
-          return static_cast<int>(distinct) < kMaxCandidates;
-        },
-        /*bestAloneFirst=*/firstOnly_);
+    if (MecabAnalyzer::readWindowByWindow(text)) {
+      // A text this long has the best analysis alone, read a window at a time: the first word
+      // without a reading ends the search, as it would end the reading.
+      bool readable = true;
+      std::size_t words = 0;
+      reading_.clear();
+      analyzer_.visitWindows(text, [this, &readable, &words](std::vector<Morpheme>& part) {
+        readable = readingOf(part, partReading_);
+        reading_ += partReading_;
+        words += part.size();
+        return readable;
+      });
+      if (readable && !reading_.empty()) distinct = ranker_.add(reading_, words);
+    } else {
+      analyzer_.visitNBest(
+          text, kAnalyses,
+          [this, &distinct](const std::vector<Morpheme>& analysis) {
+            if (!readingOf(analysis, reading_)) return true;
+            distinct = ranker_.add(reading_, analysis.size());
+            if (firstOnly_ && ranker_.firstIsSettled()) return false;
+            return static_cast<int>(distinct) < kMaxCandidates;
+          },
+          /*bestAloneFirst=*/firstOnly_);
+    }
     // A compound's other readings (日本 ニッポン beside ニホン, 上手 カミテ and ウワテ beside
     // ジョウズ) are candidates too, after those of the analyses: the manual window offers them.
     for (const std::u16string_view reading : compoundReadings) {
@@ -179,6 +194,7 @@ class MecabInputMethod final : public InputMethodApi {
   bool memoValid_ = false;
   ReadingRanker ranker_;
   std::u16string reading_;
+  std::u16string partReading_;
 };
 
 }  // namespace
