@@ -118,6 +118,7 @@ struct ReadingSources {
 };
 
 int run(const Options& options) {
+  std::u16string withoutSelectors;  // the text the contextual source reads, with --extended-kanji
   ReadingSources sources;
   // The dictionaries load before anything is read, so that a missing one stops the command at once.
   if (options.contextual || options.userDictionary) orvanta::platform::MecabAnalyzer::shared();
@@ -164,9 +165,10 @@ int run(const Options& options) {
         orvanta::engine::TableReadingSource::fromFile(*options.readings));
   } else if (options.contextual) {
     // Variation selectors choose glyphs: the analysis reads the text without them, and so are the
-    // runs asked of it.
+    // runs asked of it. The source reads the text where it stands, for the whole run.
+    if (options.extendedKanji) withoutSelectors = orvanta::reading::withoutVariationSelectors(decoded.text);
     sources.add<orvanta::reading::ContextualReadingSource>(
-        options.extendedKanji ? orvanta::reading::withoutVariationSelectors(decoded.text) : decoded.text,
+        options.extendedKanji ? std::u16string_view(withoutSelectors) : std::u16string_view(decoded.text),
         options.extendedKanji);
     if (options.extendedKanji) sources.add<orvanta::reading::VariationSelectorFilter>(sources.last());
   } else {

@@ -44,7 +44,8 @@ std::size_t sentenceEnd(std::u16string_view text, std::size_t start);
 class ContextualReadingSource final : public engine::ReadingSource {
  public:
   // Analyses `wholeText` once; the requests that follow must come from scanning this text, with
-  // the scanner's extended kanji classes when `extendedKanji` is set.
+  // the scanner's extended kanji classes when `extendedKanji` is set. The source reads the text
+  // where it stands, which must outlive the source: a long document is not held twice.
   explicit ContextualReadingSource(std::u16string_view wholeText, bool extendedKanji = false);
 
   // `text` is the next kanji run of the whole text, with its okurigana: the result is the reading
@@ -72,7 +73,7 @@ class ContextualReadingSource final : public engine::ReadingSource {
   // The piece of the analysis that starts at `start` on a kanji, if any.
   const StoredPiece* pieceAt(std::size_t start) const;
 
-  std::u16string text_;
+  std::u16string_view text_;
   // The pieces of the analysis that start on a kanji, by their position in the text, and their
   // readings one after the other.
   std::vector<StoredPiece> pieces_;
