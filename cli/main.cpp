@@ -149,11 +149,14 @@ orvanta::engine::TableReadingSource readTable(const std::string& path, const Opt
 }
 
 int run(const Options& options) {
+  std::u16string withoutSelectors;  // the text the contextual source reads, with --extended-kanji
   ReadingSources sources;
   // The dictionaries load before anything is read, so that a missing one stops the command at once.
   if (options.contextual || options.userDictionary) orvanta::platform::MecabAnalyzer::shared();
   if (!options.contextual && !options.readings) {
-    sources.inputMethod = orvanta::platform::createSystemInputMethod();
+    // Each run takes the first candidate of its list only.
+    sources.inputMethod =
+        orvanta::platform::createSystemInputMethod(orvanta::platform::CandidateList::FirstOnly);
   }
   if (options.userDictionary) {
     orvanta::platform::MecabAnalyzer::shared().setUserWords(
@@ -193,9 +196,10 @@ int run(const Options& options) {
     sources.add<orvanta::engine::TableReadingSource>(readTable(*options.readings, options));
   } else if (options.contextual) {
     // Variation selectors choose glyphs: the analysis reads the text without them, and so are the
-    // runs asked of it.
+    // runs asked of it. The source reads the text where it stands, for the whole run.
+    if (options.extendedKanji) withoutSelectors = orvanta::reading::withoutVariationSelectors(decoded.text);
     sources.add<orvanta::reading::ContextualReadingSource>(
-        options.extendedKanji ? orvanta::reading::withoutVariationSelectors(decoded.text) : decoded.text,
+        options.extendedKanji ? std::u16string_view(withoutSelectors) : std::u16string_view(decoded.text),
         options.extendedKanji);
     if (options.extendedKanji) sources.add<orvanta::reading::VariationSelectorFilter>(sources.last());
   } else {

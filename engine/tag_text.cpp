@@ -42,11 +42,9 @@ std::string encodeTagText(std::u16string_view myTag_Buff) {
   std::string out;
   out.reserve(myTag_Buff.size() * 2);
   for (std::size_t i = 0; i < myTag_Buff.size(); ++i) {
+    i += platform::appendCp932Prefix(out, myTag_Buff.substr(i));
+    if (i == myTag_Buff.size()) break;
     const char16_t unit = myTag_Buff[i];
-    if (const std::uint16_t code = platform::cp932CodeOf(unit); code != 0) {
-      platform::appendCp932Code(out, code);
-      continue;
-    }
     std::uint32_t codePoint = unit;
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < myTag_Buff.size() && myTag_Buff[i + 1] >= 0xDC00 &&
         myTag_Buff[i + 1] <= 0xDFFF) {

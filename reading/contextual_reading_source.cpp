@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "engine/char_class.h"
 #include "platform/ime/mecab_analyzer.h"
@@ -13,6 +14,11 @@ namespace orvanta::reading {
 namespace {
 
 constexpr char16_t kRepeatMark = u'々';
+
+// A sentence longer than this many units (no ordinary one comes near it) is analysed a stretch of
+// this length at a time, each keeping the words that end kCutMargin units or more before its cut.
+constexpr std::size_t kLongestSentence = 1024;
+constexpr std::size_t kCutMargin = 128;
 
 // The analyses tried for one word: a word with more ways of splitting than this is left to the
 // fallback rather than searched further.
@@ -187,8 +193,29 @@ class Aligner {
 // the whole run as if they were its reading (いた over 圧痛).
 std::u16string readingAlone(std::u16string_view text) {
   platform::MecabAnalyzer& analyzer = platform::MecabAnalyzer::shared();
+  // A long text is analysed a part at a time, up to the first part with a word that has no
+  // reading: when one of its kanji has none either, the text has none, and the rest of it need
+  // not be analysed (a run of hundreds of thousands of kanji, most of no word of the dictionary).
+  std::vector<platform::Morpheme> analysis;
+  std::u16string unread;
+  analyzer.visitWindows(text, [&](std::vector<platform::Morpheme>& part) {
+    for (const platform::Morpheme& morpheme : part) {
+      if (!morpheme.reading.empty()) continue;
+      for (char16_t unit : morpheme.surface) {
+        if (isKanji(unit)) unread.push_back(unit);
+      }
+    }
+    analysis.insert(analysis.end(), std::make_move_iterator(part.begin()),
+                    std::make_move_iterator(part.end()));
+    return unread.empty();
+  });
+  for (const char16_t kanji : unread) {
+    const auto single = analyzer.parse(std::u16string_view(&kanji, 1));
+    if (single.size() != 1 || single.front().reading.empty()) return {};
+  }
+  if (!unread.empty() && platform::MecabAnalyzer::readWindowByWindow(text)) analysis = analyzer.parse(text);
   std::u16string reading;
-  for (const platform::Morpheme& morpheme : analyzer.parse(text)) {
+  for (const platform::Morpheme& morpheme : analysis) {
     if (!morpheme.reading.empty()) {
       reading += morpheme.reading;
       continue;
@@ -228,6 +255,10 @@ constexpr int kOwnReadingAnalyses = 5;
 // 月 がつ. Nothing when no own reading fits, or the run stands between two such neighbours.
 std::optional<std::u16string> ownReadingOf(std::u16string_view surface,
                                            const std::vector<AlignedPiece>& pieces, std::size_t index) {
+  // Without a letter or a digit in the word, every piece keeps its aligned reading.
+  bool anyOpaque = false;
+  for (std::size_t at = 0; at < surface.size() && !anyOpaque; ++at) anyOpaque = isOpaque(surface, at);
+  if (!anyOpaque) return pieces[index].reading;
   const auto anchored = [&](std::size_t i) {
     return !isOpaque(surface, pieces[i].start) && !isKanji(surface[pieces[i].start]) &&
            surface[pieces[i].start] != kRepeatMark;
@@ -269,45 +300,123 @@ std::optional<std::vector<AlignedPiece>> alignReading(std::u16string_view surfac
                                                       std::u16string_view reading) {
   const std::u16string kana = hiraganaOf(reading);
   if (kana.empty()) return std::nullopt;
+  // A word of kanji alone, most words that are asked for, is one piece with the whole reading.
+  if (!surface.empty() && std::all_of(surface.begin(), surface.end(), isKanji)) {
+    return std::vector<AlignedPiece>{{0, surface.size(), kana}};
+  }
   return Aligner(surface, kana).best();
+}
+
+std::size_t sentenceEnd(std::u16string_view text, std::size_t start) {
+  constexpr std::u16string_view stops = u"。．！？｡";
+  constexpr std::u16string_view asciiStops = u".!?";
+  constexpr std::u16string_view closers = u"」』）〕］｝〉》】〙〗)]}\"'”’";
+  const auto isAny = [](std::u16string_view set, char16_t unit) {
+    return set.find(unit) != std::u16string_view::npos;
+  };
+  const auto isLetterOrDigit = [](char16_t unit) {
+    return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') ||
+           (unit >= u'a' && unit <= u'z') || (unit >= u'０' && unit <= u'９') ||
+           (unit >= u'Ａ' && unit <= u'Ｚ') || (unit >= u'ａ' && unit <= u'ｚ');
+  };
+  const auto isSpace = [](char16_t unit) {
+    return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n' || unit == u'\u3000';
+  };
+  // Most units are none of these: letters, kana and kanji are passed at a glance.
+  const auto mayEnd = [](char16_t unit) {
+    return unit == u'\n' || unit == u'.' || unit == u'!' || unit == u'?' || unit == u'。' || unit == u'．' ||
+           unit == u'！' || unit == u'？' || unit == u'｡';
+  };
+  for (std::size_t at = start; at < text.size(); ++at) {
+    const char16_t unit = text[at];
+    if (!mayEnd(unit)) continue;
+    if (unit == u'\n') return at + 1;
+    const bool wide = isAny(stops, unit);
+    // A half-width stop ends a sentence after a word, before a space or the end: not the . of a
+    // path, a number or a quoted '.', nor the ! of !=.
+    if (!wide && !(isAny(asciiStops, unit) && at > start && !isSpace(text[at - 1]) &&
+                   (text[at - 1] >= 0x80 || isLetterOrDigit(text[at - 1])))) {
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < text.size() &&
+           (isAny(stops, text[end]) || isAny(asciiStops, text[end]) || isAny(closers, text[end]))) {
+      ++end;
+    }
+    if (end < text.size() && (wide ? isLetterOrDigit(text[end]) : !isSpace(text[end]))) {
+      at = end - 1;
+      continue;
+    }
+    return end;
+  }
+  return text.size();
 }
 
 ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText, bool extendedKanji)
     : text_(wholeText), extendedKanji_(extendedKanji) {
   platform::MecabAnalyzer& analyzer = platform::MecabAnalyzer::shared();
-  // One analysis per sentence (up to a line end or a full stop): MeCab ends its analysis at line
-  // ends, and a whole long text in one lattice would need memory in proportion to all of it.
-  // Positions are kept in 32 bits: a longer text (over 4 billion characters) is read run by run.
+  // One analysis per sentence: MeCab ends its analysis at line ends, and a whole long text in one
+  // lattice would need memory in proportion to all of it. A text without a sentence end for long
+  // is analysed a stretch at a time (below). Positions are kept in 32 bits: a longer text (over 4
+  // billion characters) is read run by run.
   if (text_.size() > UINT32_MAX) return;
-  std::size_t at = 0;
-  for (std::size_t sentenceStart = 0; sentenceStart < text_.size();) {
-    std::size_t sentenceEnd = text_.find_first_of(u"\n。", sentenceStart);
-    sentenceEnd = sentenceEnd == std::u16string::npos ? text_.size() : sentenceEnd + 1;
-    const std::u16string_view sentence =
-        std::u16string_view(text_).substr(sentenceStart, sentenceEnd - sentenceStart);
-    for (const platform::Morpheme& morpheme : analyzer.parse(sentence)) {
+  const std::u16string_view whole(text_);
+  for (std::size_t start = 0; start < whole.size();) {
+    // The end is looked for no further than a stretch reaches, so that a text without one is
+    // not searched to its end for every stretch.
+    std::size_t end =
+        sentenceEnd(whole.substr(0, std::min(whole.size(), start + kLongestSentence + 1)), start);
+    // A stretch cut short of its sentence's end keeps only the words that end well before the
+    // cut: a few words before it, MeCab's best path no longer depends on what follows. The next
+    // stretch starts after them.
+    const bool cut = end - start > kLongestSentence;
+    if (cut) {
+      end = start + kLongestSentence;
+      if (end < whole.size() && whole[end] >= 0xDC00 && whole[end] <= 0xDFFF) --end;  // not inside a pair
+    }
+    // A stretch without a kanji gives no piece that is ever asked for: it is not analysed.
+    const std::u16string_view stretch = whole.substr(start, end - start);
+    if (std::none_of(stretch.begin(), stretch.end(), [this](char16_t unit) { return isRunUnit(unit); })) {
+      start = end;
+      continue;
+    }
+    const std::size_t keepUntil = cut ? end - kCutMargin : end;
+    std::size_t at = start;
+    bool kept = false;
+    for (const platform::Morpheme& morpheme : analyzer.parse(stretch)) {
       if (morpheme.surface.empty()) continue;
       // MeCab leaves out the spaces between words, so each surface is found from where the one
       // before it ended.
-      const std::size_t found = std::u16string_view(text_).substr(0, sentenceEnd).find(morpheme.surface, at);
+      const std::size_t found = whole.substr(0, end).find(morpheme.surface, at);
       if (found == std::u16string_view::npos) continue;
+      // The first word is always kept, so that every stretch moves the analysis on.
+      if (kept && found + morpheme.surface.size() > keepUntil) break;
+      kept = true;
       at = found + morpheme.surface.size();
-      const auto pieces = alignReading(morpheme.surface, morpheme.reading);
-      if (!pieces) continue;
-      // Only pieces that start on a kanji are ever asked for. A run without a reading of its own
-      // here is left to the lookup of the run alone.
-      for (std::size_t index = 0; index < pieces->size(); ++index) {
-        const AlignedPiece& piece = (*pieces)[index];
-        if (!isRunUnit(text_[found + piece.start])) continue;
-        const auto own = ownReadingOf(morpheme.surface, *pieces, index);
-        if (!own) continue;
-        pieces_.push_back(StoredPiece{
-            static_cast<std::uint32_t>(found + piece.start), static_cast<std::uint32_t>(piece.length),
-            static_cast<std::uint32_t>(readings_.size()), static_cast<std::uint32_t>(own->size())});
-        readings_ += *own;
-      }
+      keepPieces(morpheme, found);
     }
-    at = sentenceStart = sentenceEnd;
+    start = cut && kept ? at : end;
+  }
+}
+
+void ContextualReadingSource::keepPieces(const platform::Morpheme& morpheme, std::size_t found) {
+  // Only pieces that start on a kanji are ever asked for: a word without one is not aligned.
+  if (std::none_of(morpheme.surface.begin(), morpheme.surface.end(),
+                   [this](char16_t unit) { return isRunUnit(unit); })) {
+    return;
+  }
+  const auto pieces = alignReading(morpheme.surface, morpheme.reading);
+  if (!pieces) return;
+  // A run without a reading of its own here is left to the lookup of the run alone.
+  for (std::size_t index = 0; index < pieces->size(); ++index) {
+    const AlignedPiece& piece = (*pieces)[index];
+    if (!isRunUnit(text_[found + piece.start])) continue;
+    const auto own = ownReadingOf(morpheme.surface, *pieces, index);
+    if (!own) continue;
+    pieces_.push_back(
+        StoredPiece{static_cast<std::uint32_t>(found + piece.start), static_cast<std::uint32_t>(piece.length),
+                    static_cast<std::uint32_t>(readings_.size()), static_cast<std::uint32_t>(own->size())});
+    readings_ += *own;
   }
 }
 

@@ -34,10 +34,18 @@ struct AlignedPiece {
 std::optional<std::vector<AlignedPiece>> alignReading(std::u16string_view surface,
                                                       std::u16string_view reading);
 
+// Where the sentence that starts at `start` of `text` ends (one past its last unit): after a line
+// end, or after a full stop (。．！？｡) with the stops and closing brackets and quotes right after
+// it (「行く。」と, 何？！); a stop right before a letter or a digit (３．１４) ends none. The
+// half-width ones (. ! ?) end a sentence only after a word and before a space or the end (Done.
+// Next), not in a path, a number, '.' or !=. `text.size()` when none comes.
+std::size_t sentenceEnd(std::u16string_view text, std::size_t start);
+
 class ContextualReadingSource final : public engine::ReadingSource {
  public:
   // Analyses `wholeText` once; the requests that follow must come from scanning this text, with
-  // the scanner's extended kanji classes when `extendedKanji` is set.
+  // the scanner's extended kanji classes when `extendedKanji` is set. The source reads the text
+  // where it stands, which must outlive the source: a long document is not held twice.
   explicit ContextualReadingSource(std::u16string_view wholeText, bool extendedKanji = false);
 
   // `text` is the next kanji run of the whole text, with its okurigana: the result is the reading
@@ -58,12 +66,14 @@ class ContextualReadingSource final : public engine::ReadingSource {
     std::uint32_t readingLength;
   };
   std::u16string readingOfRun(std::u16string_view text);
+  // Keeps the pieces of `morpheme`, found at `found` in the text, that start on a kanji.
+  void keepPieces(const platform::Morpheme& morpheme, std::size_t found);
   // True for a unit that the scanner puts in a kanji run.
   bool isRunUnit(char16_t unit) const;
   // The piece of the analysis that starts at `start` on a kanji, if any.
   const StoredPiece* pieceAt(std::size_t start) const;
 
-  std::u16string text_;
+  std::u16string_view text_;
   // The pieces of the analysis that start on a kanji, by their position in the text, and their
   // readings one after the other.
   std::vector<StoredPiece> pieces_;

@@ -1,16 +1,23 @@
 #!/usr/bin/env python3
-"""Whole-process comparison of orvanta-ruby with MeCab and kakasi on the same text.
+"""Whole-process comparison of orvanta-ruby with MeCab and kakasi on the same text, and its goals.
 
 Every figure is a ratio to a baseline measured in the same run: the median wall time of N runs
 of each command, alternating the commands so that load from other processes falls on all alike,
-and the peak resident memory reported by /usr/bin/time -v.
+and the peak resident memory reported by /usr/bin/time. Every command writes to standard output,
+which goes to /dev/null, as mecab does; orvanta-ruby writing its file (flushed to disk) is shown
+beside. The texts of bench/long_run (runs of kanji as long as a whole text, a sentence without
+an end) are measured too, against prose of their length, and the closing table gives every goal
+with the ratio reached.
 
-  bench/compare/compare.py [--runs N] [--build DIR] [--corpus DIR] [--other-build DIR]
+  bench/compare/compare.py [--runs N] [--corpus-runs N] [--long-runs N] [--build DIR] [--corpus DIR]
+                           [--other-build DIR]
 
 --other-build adds the orvanta-ruby of another build (one configured otherwise, for example
--DORVANTA_HARDENING=OFF) to the same runs, so that what the configuration costs is a ratio too.
+-DORVANTA_HARDENING=OFF) to the same runs of the slice and the corpus, so that what the
+configuration costs is a ratio too.
 """
 import argparse
+import importlib.util
 import os
 import statistics
 import subprocess
@@ -54,6 +61,7 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--corpus-runs", type=int, default=3)
+    parser.add_argument("--long-runs", type=int, default=3, help="runs of the texts of bench/long_run (0: none)")
     parser.add_argument("--build", default=os.path.join(root, "build"))
     parser.add_argument("--corpus", default=os.path.join(root, "build", "corpus"))
     parser.add_argument("--other-build", help="another build whose orvanta-ruby runs in turn with the others")
@@ -79,41 +87,67 @@ def main():
         with open(sjis[name], "wb") as f:
             subprocess.run(["iconv", "-c", "-f", "UTF-8", "-t", "CP932", path], stdout=f, check=True)
 
+    goals = []  # (goal, ratio reached, limit)
     print(f"# whole processes, median of {args.runs} runs (slice) and {args.corpus_runs} (corpus)")
     print(f"# slice: {utf16_units(slice_path)} UTF-16 units, {os.path.getsize(slice_path)} bytes")
     commands = {
-        "orvanta-ruby": ([ruby, "-o", out, slice_path], None),
+        "orvanta-ruby": ([ruby, "-o", "-", slice_path], None),
+        "orvanta-ruby -o FILE": ([ruby, "-o", out, slice_path], None),
         "mecab": (["mecab", slice_path], None),
         "kakasi -JH -f": (["kakasi", "-JH", "-f", "-isjis", "-osjis"], sjis["slice"]),
     }
     if other:
-        commands[other_name] = ([other, "-o", out, slice_path], None)
+        commands[other_name] = ([other, "-o", "-", slice_path], None)
     results = measure(commands, args.runs)
     ruby_time = results["orvanta-ruby"][0]
     print("| Slice | Median wall time | orvanta-ruby / this | Peak RSS |")
     print("|---|---|---|---|")
     for name, (median, peak) in results.items():
         print(f"| `{name}` | {median * 1000:.1f} ms | {ruby_time / median:.2f} | {peak / 1024:.1f} MB |")
+    goals.append(("slice, whole process, default source / one `mecab`", ruby_time / results["mecab"][0], 1.1))
 
     units = utf16_units(corpus_path)
     size_mb = os.path.getsize(corpus_path) / 1e6
     print(f"\n# corpus: {units} UTF-16 units, {size_mb:.2f} MB of UTF-8")
     commands = {
-        "orvanta-ruby": ([ruby, "-o", out, corpus_path], None),
-        "orvanta-ruby --contextual": ([ruby, "--contextual", "-o", out, corpus_path], None),
+        "orvanta-ruby": ([ruby, "-o", "-", corpus_path], None),
+        "orvanta-ruby --contextual": ([ruby, "--contextual", "-o", "-", corpus_path], None),
+        "orvanta-ruby -o FILE": ([ruby, "-o", out, corpus_path], None),
         "mecab": (["mecab", corpus_path], None),
         "kakasi -JH -f": (["kakasi", "-JH", "-f", "-isjis", "-osjis"], sjis["corpus"]),
     }
     if other:
-        commands[other_name] = ([other, "-o", out, corpus_path], None)
-        commands[other_name + " --contextual"] = ([other, "--contextual", "-o", out, corpus_path], None)
+        commands[other_name] = ([other, "-o", "-", corpus_path], None)
+        commands[other_name + " --contextual"] = ([other, "--contextual", "-o", "-", corpus_path], None)
     results = measure(commands, args.corpus_runs)
-    kakasi_time = results["kakasi -JH -f"][0]
-    print("| Corpus | Median wall time | Characters per second | MB of UTF-8 per second | this / kakasi | Peak RSS |")
+    mecab_time = results["mecab"][0]
+    print("| Corpus | Median wall time | Characters per second | MB of UTF-8 per second | this / mecab | Peak RSS |")
     print("|---|---|---|---|---|---|")
     for name, (median, peak) in results.items():
         print(f"| `{name}` | {median:.2f} s | {units / median / 1e6:.2f} M/s | {size_mb / median:.2f} | "
-              f"{median / kakasi_time:.2f} | {peak / 1024:.1f} MB |")
+              f"{median / mecab_time:.2f} | {peak / 1024:.1f} MB |")
+    goals.append(("corpus, per run / `mecab`", results["orvanta-ruby"][0] / mecab_time, 0.5))
+    goals.append(("corpus, `--contextual` / `mecab`", results["orvanta-ruby --contextual"][0] / mecab_time, 1.0))
+    goals.append(("corpus, per run, peak memory (MB)", results["orvanta-ruby"][1] / 1024, 100))
+    goals.append(("corpus, `--contextual`, peak memory (MB)", results["orvanta-ruby --contextual"][1] / 1024, 100))
+
+    if args.long_runs > 0:
+        spec = importlib.util.spec_from_file_location("long_run", os.path.join(root, "bench", "long_run", "long_run.py"))
+        long_run = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(long_run)
+        print(f"\n# texts of bench/long_run against prose of their length, median of {args.long_runs} runs")
+        print(f"# prose: the start of {corpus_path}")
+        rows = long_run.measure(ruby, args.long_runs, corpus=corpus_path)
+        long_run.print_rows(rows)
+        for name, mode, seconds, _, prose_seconds, _, goal in rows:
+            if goal:
+                goals.append((f"{name}, {mode} / prose", seconds / prose_seconds, long_run.GOAL))
+
+    print("\n# goals")
+    print("| Goal | Reached | At most | |")
+    print("|---|---|---|---|")
+    for name, reached, limit in goals:
+        print(f"| {name} | **{reached:.2f}** | {limit:g} | {'met' if reached <= limit else 'missed'} |")
 
 
 if __name__ == "__main__":

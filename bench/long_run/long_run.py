@@ -1,14 +1,23 @@
 #!/usr/bin/env python3
-"""One run of kanji as long as a whole text against ordinary prose of the same size.
+"""Texts that once cost time in the square of their length, against ordinary prose of the same length.
 
-Both texts are made here, so nothing outside the repository is needed:
-  - kanji: 1 MB of UTF-8 (333,333 kanji) without a single other character, the 2,965 kanji of
-    JIS level 1 in a fixed pseudo-random order: one kanji run for the scanner, one lookup;
-  - prose: samples/sample.txt repeated to the same number of bytes.
-orvanta-ruby reads each per run and --contextual, and `mecab` parses each once; each figure is the median wall time of N runs
-(the commands taking turns) and the largest peak resident memory (/usr/bin/time).
+Every text is made here, so nothing outside the repository is needed:
+  - random kanji: one run of 60,000, 240,000 and 960,000 kanji without any other character, the
+    2,965 kanji of JIS level 1 in a fixed pseudo-random order (the scanner asks for one reading
+    of the whole run; most of its pairs are words of no dictionary);
+  - 避難所 x 100,000: one run of 300,000 kanji, a compound that IPAdic splits and SKK's dictionary
+    joins, 100,000 times;
+  - 避難所と x 100,000 without 。: 400,000 characters, 100,000 short runs and one sentence with no end;
+  - prose of the same number of characters as each: the start of the benchmark corpus
+    (bench/make-corpus, Debian's Japanese manual pages: ordinary running text, whose runs are
+    mostly distinct), or samples/sample.txt repeated where there is no corpus (whose few distinct
+    runs the per-run source reads once each, so that it stands for a text cheaper than most).
+orvanta-ruby reads each per run and --contextual (output to /dev/null); each figure is the median
+wall time of N runs (the commands taking turns) and the largest peak resident memory
+(/usr/bin/time). Every ratio divides a text by the prose of its length in the same mode, measured
+in the same invocation; the goal is at most 4 for the largest of each kind.
 
-  bench/long_run/long_run.py [--runs N] [--build DIR] [--bytes N]
+  bench/long_run/long_run.py [--runs N] [--build DIR] [--corpus FILE] [--scale F]
 """
 import argparse
 import os
@@ -18,6 +27,10 @@ import subprocess
 import sys
 import tempfile
 import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+GOAL = 4.0
+MODES = (("per run", []), ("--contextual", ["--contextual"]))
 
 
 def level1_kanji():
@@ -34,23 +47,35 @@ def level1_kanji():
     return kanji
 
 
-def make_texts(folder, size, root):
+def pathological_texts(scale=1.0):
+    """(name, text, whether the goal applies to it), the largest of each kind last."""
     kanji = level1_kanji()
     chooser = random.Random(9)
-    run = "".join(chooser.choice(kanji) for _ in range(size // 3))
-    with open(os.path.join(root, "samples", "sample.txt"), encoding="utf-8") as f:
+    texts = []
+    for size in (60_000, 240_000, 960_000):
+        size = int(size * scale)
+        texts.append((f"random kanji, one run of {size:,}",
+                      "".join(chooser.choice(kanji) for _ in range(size)), size == int(960_000 * scale)))
+    times = int(100_000 * scale)
+    texts.append((f"避難所 x {times:,} (no kana)", "避難所" * times, True))
+    texts.append((f"避難所と x {times:,} without 。", "避難所と" * times, True))
+    return texts
+
+
+def prose_of_length(length, corpus=None):
+    """The first `length` characters of the corpus, or of the sample repeated without one."""
+    if corpus and os.path.exists(corpus):
+        with open(corpus, encoding="utf-8") as f:
+            text = f.read(length)
+        if len(text) == length:
+            return text
+    with open(os.path.join(ROOT, "samples", "sample.txt"), encoding="utf-8") as f:
         sample = f.read()
-    prose = (sample * (size // len(sample.encode("utf-8")) + 1)).encode("utf-8")[:size]
-    prose = prose.decode("utf-8", errors="ignore")
-    paths = {}
-    for name, text in (("kanji", run), ("prose", prose)):
-        paths[name] = os.path.join(folder, name + ".txt")
-        with open(paths[name], "w", encoding="utf-8") as f:
-            f.write(text)
-    return paths
+    return (sample * (length // len(sample) + 1))[:length]
 
 
 def run_once(command):
+    """Wall seconds and peak RSS (KB) of one whole process; its output goes to /dev/null."""
     timed = ["/usr/bin/time", "-f", "%M"] + command
     start = time.perf_counter()
     result = subprocess.run(timed, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
@@ -60,50 +85,60 @@ def run_once(command):
     return elapsed, int(result.stderr.decode().strip().splitlines()[-1])
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--bytes", type=int, default=1_000_000)
-    parser.add_argument("--build", default=os.path.join(root, "build"))
-    args = parser.parse_args()
-    ruby = os.path.join(args.build, "bin", "orvanta-ruby")
-    if not os.path.exists(ruby):
-        sys.exit(f"missing {ruby} (build orvanta-ruby)")
-
+def measure(ruby, runs, scale=1.0, corpus=None):
+    """Rows (text, mode, seconds, peak KB, prose seconds, prose peak KB, goal applies)."""
     work = tempfile.mkdtemp(prefix="orvanta-long-run-")
-    texts = make_texts(work, args.bytes, root)
-    out = os.path.join(work, "importTagText.txt")
     commands = {}
-    for mode, flags in (("per run", []), ("--contextual", ["--contextual"])):
-        for text in ("kanji", "prose"):
-            commands[(mode, text)] = [ruby] + flags + ["-o", out, texts[text]]
-    # One MeCab parse of the same text, as a floor: -b lets MeCab take the whole line at once.
-    for text in ("kanji", "prose"):
-        commands[("mecab", text)] = ["mecab", "-b", str(4 * args.bytes + 1024), texts[text]]
+    meta = []
+    for index, (name, text, goal) in enumerate(pathological_texts(scale)):
+        paths = {}
+        for kind, content in (("text", text), ("prose", prose_of_length(len(text), corpus))):
+            paths[kind] = os.path.join(work, f"{index}-{kind}.txt")
+            with open(paths[kind], "w", encoding="utf-8") as f:
+                f.write(content)
+        for mode, flags in MODES:
+            for kind in ("text", "prose"):
+                commands[(index, mode, kind)] = [ruby] + flags + ["-o", "-", paths[kind]]
+        meta.append((index, name, goal))
     times = {key: [] for key in commands}
     peaks = {key: 0 for key in commands}
-    for _ in range(args.runs):
+    for _ in range(runs):
         for key, command in commands.items():
             elapsed, peak = run_once(command)
             times[key].append(elapsed)
             peaks[key] = max(peaks[key], peak)
+    rows = []
+    for index, name, goal in meta:
+        for mode, _ in MODES:
+            rows.append((name, mode, statistics.median(times[(index, mode, "text")]), peaks[(index, mode, "text")],
+                         statistics.median(times[(index, mode, "prose")]), peaks[(index, mode, "prose")], goal))
+    return rows
 
-    print(f"# {args.bytes} bytes of UTF-8 each, median of {args.runs} runs")
-    print("| Mode | Text | Median wall time | Peak RSS | kanji / prose (time) | kanji / prose (memory) |")
-    print("|---|---|---|---|---|---|")
-    for mode in ("per run", "--contextual", "mecab"):
-        for text in ("kanji", "prose"):
-            median = statistics.median(times[(mode, text)])
-            peak = peaks[(mode, text)]
-            ratio = ""
-            if text == "kanji":
-                prose_time = statistics.median(times[(mode, "prose")])
-                ratio = f"{median / prose_time:.2f} | {peak / peaks[(mode, 'prose')]:.2f}"
-            else:
-                ratio = "1.00 | 1.00"
-            label = "1 MB run of kanji" if text == "kanji" else "prose"
-            print(f"| {mode} | {label} | {median:.2f} s | {peak / 1024:.1f} MB | {ratio} |")
+
+def print_rows(rows):
+    print("| Text | Mode | Median wall time | Peak RSS | Prose of its length | text / prose (time) | Goal |")
+    print("|---|---|---|---|---|---|---|")
+    for name, mode, seconds, peak, prose_seconds, prose_peak, goal in rows:
+        ratio = seconds / prose_seconds
+        verdict = ("met" if ratio <= GOAL else "missed") if goal else ""
+        print(f"| {name} | {mode} | {seconds:.2f} s | {peak / 1024:.1f} MB | {prose_seconds:.2f} s, "
+              f"{prose_peak / 1024:.1f} MB | **{ratio:.2f}** | {('≤ 4, ' + verdict) if goal else ''} |")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--scale", type=float, default=1.0, help="multiplies every length (for a quick look)")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--corpus", default=os.path.join(ROOT, "build", "corpus", "corpus.txt"),
+                        help="the text whose start is the prose (default: build/corpus/corpus.txt)")
+    args = parser.parse_args()
+    ruby = os.path.join(args.build, "bin", "orvanta-ruby")
+    if not os.path.exists(ruby):
+        sys.exit(f"missing {ruby} (build orvanta-ruby)")
+    prose = args.corpus if os.path.exists(args.corpus) else "samples/sample.txt repeated (no corpus)"
+    print(f"# whole orvanta-ruby processes, median of {args.runs} runs, output to /dev/null; prose: {prose}")
+    print_rows(measure(ruby, args.runs, args.scale, args.corpus))
 
 
 if __name__ == "__main__":

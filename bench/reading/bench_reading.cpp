@@ -1,7 +1,8 @@
 // orvanta-bench-reading: the automatic run with the MeCab reading source (scan, KanjiToKana for
-// every kanji run, encode) and with the contextual source of --contextual (the analysis of the
-// whole text, then the same scan and encode) against one MeCab parse of the same text, in the same
-// process.
+// every kanji run, encode), once with the whole lists of the tool's input method and once with the
+// first candidates that orvanta-ruby asks for, and with the contextual source of --contextual (the
+// analysis of the whole text, then the same scan and encode) against one MeCab parse of the same
+// text, in the same process.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -73,10 +74,13 @@ int main(int argc, char** argv) {
     orvanta::reading::basImm32 ime(*api, 1);
     orvanta::reading::KanjiToKana kanjiToKana(ime);
     CountingSource source(kanjiToKana);
+    auto firstApi = orvanta::platform::createMecabInputMethod(true, orvanta::platform::CandidateList::FirstOnly);
+    orvanta::reading::basImm32 firstIme(*firstApi, 1);
+    orvanta::reading::KanjiToKana firstKanjiToKana(firstIme);
 
     std::size_t sink = 0;
     // Rounds of the two alternate, and the best of each counts, so that both meet the same load.
-    double parse = 1e9, run = 1e9, contextual = 1e9;
+    double parse = 1e9, run = 1e9, firstRun = 1e9, contextual = 1e9;
     for (int i = 0; i < rounds; ++i) {
       parse = std::min(parse, timeOnce([&] { sink += analyzer.parse(text).size(); }));
       run = std::min(run, timeOnce([&] {
@@ -87,6 +91,13 @@ int main(int argc, char** argv) {
                        orvanta::engine::scanText(text, source, progress, myTag_Buff);
                        sink += orvanta::engine::encodeTagText(myTag_Buff).size();
                      }));
+      firstRun = std::min(firstRun, timeOnce([&] {
+                            std::u16string myTag_Buff;
+                            orvanta::engine::startTagText(myTag_Buff);
+                            orvanta::engine::NoProgress progress;
+                            orvanta::engine::scanText(text, firstKanjiToKana, progress, myTag_Buff);
+                            sink += orvanta::engine::encodeTagText(myTag_Buff).size();
+                          }));
       contextual = std::min(contextual, timeOnce([&] {
                               orvanta::reading::ContextualReadingSource wholeText(text);
                               std::u16string myTag_Buff;
@@ -103,6 +114,8 @@ int main(int argc, char** argv) {
     std::printf("automatic run (MeCab source): %8.2f ms, %ld lookups\n", run * 1e3, source.lookups);
     std::printf("ratio run / parse:            %8.2f (goal: at most 1.50)\n", run / parse);
     std::printf("lookups per second:           %8.0f\n", source.lookups / run);
+    std::printf("first candidates only:        %8.2f ms, ratio to the parse %.2f (orvanta-ruby's lists)\n",
+                firstRun * 1e3, firstRun / parse);
     std::printf("contextual run:               %8.2f ms, ratio to the parse %.2f\n", contextual * 1e3,
                 contextual / parse);
     std::printf("time per character:           %8.3f us per-run, %.3f us contextual\n",

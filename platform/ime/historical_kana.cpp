@@ -73,10 +73,17 @@ void restoreWrittenSpelling(std::u16string_view written, std::u16string_view mod
   std::size_t at = 0;
   for (Morpheme& m : analysis) {
     if (m.surface.empty()) continue;
-    // A word of the user's keeps the surface as written; the others have the modern one.
-    const std::size_t inModern = modern.find(m.surface, at);
-    const std::size_t inWritten = written.find(m.surface, at);
-    const std::size_t found = std::min(inModern, inWritten);
+    // A word of the user's keeps the surface as written; the others have the modern one. Each
+    // starts where the one before it ended, or after the spaces that MeCab leaves out: the
+    // first place where either spelling holds it is its place, looked for once in both.
+    std::size_t found = std::u16string_view::npos;
+    for (std::size_t p = at; p + m.surface.size() <= modern.size(); ++p) {
+      if (modern.substr(p, m.surface.size()) == m.surface ||
+          written.substr(p, m.surface.size()) == m.surface) {
+        found = p;
+        break;
+      }
+    }
     if (found == std::u16string_view::npos) continue;  // not from the text; left as it is
     at = found + m.surface.size();
     const std::u16string_view original = written.substr(found, m.surface.size());

@@ -104,7 +104,7 @@ class BatchWindow {
 
 std::unique_ptr<InputMethodApi> createImm32InputMethod() { return std::make_unique<Imm32InputMethod>(); }
 
-std::unique_ptr<InputMethodApi> createSystemInputMethod() { return createImm32InputMethod(); }
+std::unique_ptr<InputMethodApi> createSystemInputMethod(CandidateList) { return createImm32InputMethod(); }
 
 WindowHandle batchInputWindow() {
   thread_local BatchWindow window;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,42 +56,44 @@ void readingOfUnknown(const std::u16string& surface, std::u16string& reading) {
 std::string_view readingField(const char* feature, const FeatureLayout& layout) {
   if (feature == nullptr) return {};
   const char* p = feature;
-  const auto skipField = [&p] {
+  for (int field = 0; field < layout.readingField; ++field) {
     if (*p == '"') {
       ++p;
       while (*p != '"' && *p != '\0') ++p;
       if (*p == '"') ++p;
     }
-    while (*p != ',' && *p != '\0') ++p;
-  };
-  for (int field = 0; field < layout.readingField; ++field) {
-    skipField();
-    if (*p == '\0') return {};
+    p = std::strchr(p, ',');  // the next comma, found a word at a time
+    if (p == nullptr) return {};
     ++p;
   }
-  const char* end = p;
-  while (*end != ',' && *end != '\0') ++end;
-  const std::string_view value(p, static_cast<std::size_t>(end - p));
+  const char* end = std::strchr(p, ',');
+  const std::string_view value(p, end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p));
   return value == "*" || value.empty() ? std::string_view{} : value;
 }
 
-// The class of a word from its part of speech: IPAdic's 名詞,サ変接続, 名詞,接尾 and 名詞,固有名詞
-// (UniDic's 名詞,普通名詞,サ変..., 接尾辞,名詞的 and 名詞,固有名詞), and a verb whose conjugation
-// form is 連用形.
+// Whether the C string `text` starts with `prefix`, read no further than the prefix: the features
+// lie in the mapped dictionary, and this runs for every word of every analysis.
+bool startsWith(const char* text, std::string_view prefix) {
+  for (const char c : prefix) {
+    if (*text++ != c) return false;  // also at the string's end
+  }
+  return true;
+}
+
 WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
   if (feature == nullptr) return WordClass::Other;
-  const std::string_view view(feature);
-  if (view.starts_with(layout.unidic ? "名詞,普通名詞,サ変" : "名詞,サ変接続,")) return WordClass::VerbalNoun;
-  if (view.starts_with(layout.unidic ? "接尾辞,名詞的," : "名詞,接尾,")) return WordClass::NounSuffix;
-  if (view.starts_with("名詞,固有名詞,")) return WordClass::ProperNoun;
-  if (view.starts_with("動詞,")) {
+  if (startsWith(feature, layout.unidic ? "名詞,普通名詞,サ変" : "名詞,サ変接続,"))
+    return WordClass::VerbalNoun;
+  if (startsWith(feature, layout.unidic ? "接尾辞,名詞的," : "名詞,接尾,")) return WordClass::NounSuffix;
+  if (startsWith(feature, "名詞,固有名詞,")) return WordClass::ProperNoun;
+  if (startsWith(feature, "動詞,")) {
     // The conjugation form is the sixth field in both dictionaries (連用形, 連用形-一般).
-    std::size_t at = 0;
-    for (int field = 0; field < 5 && at != std::string_view::npos; ++field) {
-      at = view.find(',', at);
-      if (at != std::string_view::npos) ++at;
+    const char* at = feature;
+    for (int field = 0; field < 5 && at != nullptr; ++field) {
+      at = std::strchr(at, ',');
+      if (at != nullptr) ++at;
     }
-    if (at != std::string_view::npos && view.substr(at).starts_with("連用形")) return WordClass::VerbStem;
+    if (at != nullptr && startsWith(at, "連用形")) return WordClass::VerbStem;
   }
   return WordClass::Other;
 }
@@ -98,10 +101,11 @@ WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
 // UTF-8 that MeCab hands back (slices of the text we gave it, or dictionary fields) into `out`,
 // reusing its storage: this runs for every word of every analysis.
 void decodeInto(std::string_view utf8, std::u16string& out) {
-  out.clear();
+  // At most one unit per byte: written in place, then cut to what was decoded.
+  out.resize(utf8.size());
+  char16_t* written = out.data();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* end = p + utf8.size();
-  if (utf8.size() > out.capacity()) out.reserve(utf8.size());
   while (p < end) {
     char32_t c = *p;
     int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
@@ -109,7 +113,11 @@ void decodeInto(std::string_view utf8, std::u16string& out) {
       ++p;
     } else {
       if (end - p <= extra) {  // cut short: fall back to the strict decoder's answer
-        out += utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(p), end - p)).text;
+        const std::u16string rest =
+            utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)))
+                .text;
+        out.resize(static_cast<std::size_t>(written - out.data()));
+        out += rest;
         return;
       }
       c &= extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
@@ -117,12 +125,13 @@ void decodeInto(std::string_view utf8, std::u16string& out) {
       p += extra + 1;
     }
     if (c >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      *written++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *written++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(c));
+      *written++ = static_cast<char16_t>(c);
     }
   }
+  out.resize(static_cast<std::size_t>(written - out.data()));
 }
 
 // The text for MeCab, in storage reused from call to call. A lone surrogate half becomes U+FFFD.
@@ -211,23 +220,29 @@ void fillAnalysis(const MeCab::Lattice* lattice, const UserSpans& user, const Fe
 // nodes, and decoding a node's feature is the costly part of handing an analysis over.
 class NodeMemo {
  public:
-  void clear() { used_ = 0; }
+  void clear() {
+    for (std::size_t i = 0; i < used_; ++i) slotOfId_[nodes_[i]->id] = kNone;
+    used_ = 0;
+  }
   const Morpheme& morphemeOf(const MeCab::Node* node, const UserSpans& user, const FeatureLayout& layout) {
-    for (std::size_t i = 0; i < used_; ++i) {
-      if (nodes_[i] == node) return morphemes_[i];
-    }
+    // MeCab numbers the nodes of a lattice from 0: the number finds the word at once.
+    if (node->id >= slotOfId_.size()) slotOfId_.resize(node->id + 1, kNone);
+    if (const std::uint32_t slot = slotOfId_[node->id]; slot != kNone) return morphemes_[slot];
     if (used_ == nodes_.size()) {
       nodes_.emplace_back();
       morphemes_.emplace_back();
     }
     nodes_[used_] = node;
+    slotOfId_[node->id] = static_cast<std::uint32_t>(used_);
     fillMorpheme(node, user, layout, morphemes_[used_]);
     return morphemes_[used_++];
   }
 
  private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
   std::vector<const MeCab::Node*> nodes_;
   std::vector<Morpheme> morphemes_;  // storage reused from lattice to lattice
+  std::vector<std::uint32_t> slotOfId_;
   std::size_t used_ = 0;
 };
 
@@ -245,6 +260,13 @@ void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, const UserSpans
     ++count;
   }
   analysis.resize(count);
+}
+
+bool sameWords(const std::vector<Morpheme>& a, const std::vector<Morpheme>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Morpheme& x, const Morpheme& y) {
+    return x.surface == y.surface && x.reading == y.reading && x.userWord == y.userWord &&
+           x.wordClass == y.wordClass;
+  });
 }
 
 // The adjustments, applied around the user's words: their readings are the user's own.
@@ -386,10 +408,11 @@ struct MecabAnalyzer::Impl {
   std::unique_ptr<MeCab::Model> model;
   std::unique_ptr<MeCab::Tagger> tagger;
   std::unique_ptr<MeCab::Lattice> lattice;
-  std::mutex mutex;                // one tagger and lattice, reused by every call
-  std::string sentence;            // the UTF-8 text being analysed
-  std::vector<Morpheme> analysis;  // the analysis handed to visitors, reused
-  NodeMemo nodes;                  // the words of the current N-best lattice
+  std::mutex mutex;                         // one tagger and lattice, reused by every call
+  std::string sentence;                     // the UTF-8 text being analysed
+  std::vector<Morpheme> analysis;           // the analysis handed to visitors, reused
+  std::vector<std::vector<Morpheme>> seen;  // the analyses of the current lattice, as MeCab gave them
+  NodeMemo nodes;                           // the words of the current N-best lattice
   UserDictionary userDictionary;
   UserSpans userSpans;  // where the user's words stand in the text being analysed
   FeatureLayout layout;
@@ -468,37 +491,80 @@ void MecabAnalyzer::setUserWords(std::vector<UserWord> words) {
 const std::string& MecabAnalyzer::dictionaryDir() const { return impl_->dictionaryDir; }
 
 std::vector<Morpheme> MecabAnalyzer::parse(std::u16string_view text) {
-  const std::u16string modern = modernKanaSpelling(text);
-  std::vector<Morpheme> analysis = parseModern(modern, text);
-  if (modern != text) restoreWrittenSpelling(text, modern, analysis);
+  std::vector<Morpheme> analysis;
+  visitWindows(text, [&analysis](std::vector<Morpheme>& words) {
+    if (analysis.empty()) {
+      analysis = std::move(words);
+    } else {
+      analysis.insert(analysis.end(), std::make_move_iterator(words.begin()),
+                      std::make_move_iterator(words.end()));
+    }
+    return true;
+  });
   return analysis;
 }
 
-std::vector<Morpheme> MecabAnalyzer::parseModern(std::u16string_view text, std::u16string_view written) {
+bool MecabAnalyzer::readWindowByWindow(std::u16string_view text) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < text.size() && bytes <= kWholeTextBytes; ++i) {
+    const char16_t unit = text[i];
+    bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : (unit >= 0xDC00 && unit <= 0xDFFF) ? 1 : 3;
+  }
+  return bytes > kWholeTextBytes;
+}
+
+void MecabAnalyzer::visitWindows(std::u16string_view written, const WindowVisitor& visit) {
+  const std::u16string modern = modernKanaSpelling(written);
+  const bool respelt = modern != written;
   std::lock_guard lock(impl_->mutex);
-  utf16ToUtf8Into(text, impl_->sentence);
+  utf16ToUtf8Into(modern, impl_->sentence);
   // The user's words are looked for as written (思ひ出 of the user's is found in 思ひ出 of the
   // text); the respelling keeps every offset, so their spans hold in the modern text.
   impl_->userDictionary.find(written, impl_->userSpans);
-  if (impl_->sentence.size() > kWholeTextBytes) return parseInWindows(impl_->sentence);
+  if (impl_->sentence.size() > kWholeTextBytes) {
+    analyseInWindows(written, modern, visit);
+    return;
+  }
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_ONE_BEST);
   lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
   UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
-  if (!impl_->tagger->parse(lattice)) return {};
+  if (!impl_->tagger->parse(lattice)) return;
   impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
-  return morphemesOf(lattice, impl_->userSpans, impl_->layout);
+  std::vector<Morpheme> analysis = morphemesOf(lattice, impl_->userSpans, impl_->layout);
+  if (respelt) restoreWrittenSpelling(written, modern, analysis);
+  visit(analysis);
 }
 
 // The best analysis of a long text, window by window: each window of kWholeTextBytes starts where
-// the words kept from the one before ended, so that the cost stays in proportion to the text. The
-// user's words found in the whole text (impl_->userSpans) constrain the window that holds them; a
-// cut never falls inside one, so each stands whole in one window.
-std::vector<Morpheme> MecabAnalyzer::parseInWindows(std::string_view text) {
+// the words kept from the one before ended, so that the cost stays in proportion to the text and
+// the memory to a window. The user's words found in the whole text (impl_->userSpans) constrain
+// the window that holds them; a cut never falls inside one, so each stands whole in one window.
+// The words kept of each window are adjusted among themselves and handed to `visit` with their
+// written spelling; false when `visit` stopped.
+bool MecabAnalyzer::analyseInWindows(std::u16string_view written, std::u16string_view modern,
+                                     const WindowVisitor& visit) {
+  const std::string_view text = impl_->sentence;
   MeCab::Lattice* lattice = impl_->lattice.get();
   const std::vector<UserSpan>& spans = impl_->userSpans.spans;
   UserSpans windowSpans;  // the spans of the current window, from its start
-  std::vector<Morpheme> analysis;
+  std::vector<Morpheme> words;
+  // Where each word of MeCab's ends: in units of the words' surfaces so far, and in the text.
+  struct WordEnd {
+    std::size_t units;
+    std::size_t byteEnd;
+  };
+  std::vector<WordEnd> ends;
+  std::size_t unit = 0;  // where `begin` is in the UTF-16 text
+  // The UTF-16 units of the UTF-8 bytes [from, to), as utf16ToUtf8Into made them.
+  const auto unitsOf = [&text](std::size_t from, std::size_t to) {
+    std::size_t units = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+  };
   for (std::size_t begin = 0; begin < text.size();) {
     std::size_t end = std::min(text.size(), begin + kWholeTextBytes);
     while (end < text.size() && end > begin + 1 && isUtf8Continuation(text[end])) --end;
@@ -517,24 +583,57 @@ std::vector<Morpheme> MecabAnalyzer::parseInWindows(std::string_view text) {
       windowSpans.spans.push_back({span->begin - begin, span->end - begin, span->word});
     }
     UserDictionary::constrain(windowSpans, 0, end - begin, lattice);
-    if (!impl_->tagger->parse(lattice)) return {};
+    if (!impl_->tagger->parse(lattice)) return false;
     windowSpans.sentence = lattice->sentence();
-    std::size_t next = end;  // a window of spaces alone holds no word
-    bool kept = false;
+    // Every word of the window is adjusted, so that the words kept see those after them; the
+    // words kept are those that end before keepUntil, the first always (so that every window
+    // moves the analysis on), and a word the adjustments made of words on both sides of that
+    // point is kept or left whole.
+    words.clear();
+    ends.clear();
+    std::size_t keptUnits = 0, wordUnits = 0;
     for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
       if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
       const std::size_t wordEnd =
           begin + static_cast<std::size_t>(node->surface - lattice->sentence()) + node->length;
-      // The first word is always kept, so that every window moves the analysis on.
-      if (kept && wordEnd > keepUntil) break;
-      analysis.emplace_back();
-      fillMorpheme(node, windowSpans, impl_->layout, analysis.back());
-      next = wordEnd;
-      kept = true;
+      words.emplace_back();
+      fillMorpheme(node, windowSpans, impl_->layout, words.back());
+      wordUnits += words.back().surface.size();
+      ends.push_back({wordUnits, wordEnd});
+      if (wordEnd <= keepUntil || ends.size() == 1) keptUnits = wordUnits;
     }
+    if (words.empty()) {  // a window of spaces alone holds no word
+      unit += unitsOf(begin, end);
+      begin = end;
+      continue;
+    }
+    words = adjustAroundUserWords(std::move(words));
+    // The adjusted words up to keptUnits, ending where a word of MeCab's ended.
+    std::size_t keptWords = 0, keptEnd = 0, at = 0, wordAt = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      at += words[i].surface.size();
+      if (at > keptUnits && keptWords > 0) break;
+      while (wordAt < ends.size() && ends[wordAt].units < at) ++wordAt;
+      if (wordAt < ends.size() && ends[wordAt].units == at) {
+        keptWords = i + 1;
+        keptEnd = ends[wordAt].byteEnd;
+      }
+    }
+    if (keptWords == 0) {  // no end in common before the last word: the window is kept whole
+      keptWords = words.size();
+      keptEnd = ends.back().byteEnd;
+    }
+    words.resize(keptWords);
+    const std::size_t next = keptEnd;
+    const std::size_t units = unitsOf(begin, next);
+    if (written != modern) {
+      restoreWrittenSpelling(written.substr(unit, units), modern.substr(unit, units), words);
+    }
+    if (!words.empty() && !visit(words)) return false;
+    unit += units;
     begin = next;
   }
-  return adjustAroundUserWords(std::move(analysis));
+  return true;
 }
 
 std::vector<std::vector<Morpheme>> MecabAnalyzer::parseNBest(std::u16string_view text, int n) {
@@ -546,7 +645,8 @@ std::vector<std::vector<Morpheme>> MecabAnalyzer::parseNBest(std::u16string_view
   return analyses;
 }
 
-void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const AnalysisVisitor& visit) {
+void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const AnalysisVisitor& visit,
+                               bool bestAloneFirst) {
   if (n <= 0) return;
   const std::u16string modern = modernKanaSpelling(written);
   const std::u16string_view text = modern;
@@ -557,25 +657,55 @@ void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const Analysi
   if (impl_->sentence.size() > kWholeTextBytes) {
     // The analyses after the best of a long text differ from it in one word somewhere: only the
     // best is worth its cost.
-    std::vector<Morpheme> best = parseInWindows(impl_->sentence);
-    if (respelt) restoreWrittenSpelling(written, text, best);
+    std::vector<Morpheme> best;
+    analyseInWindows(written, text, [&best](std::vector<Morpheme>& words) {
+      best.insert(best.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
+      return true;
+    });
     if (!best.empty()) visit(best);
     return;
   }
   MeCab::Lattice* lattice = impl_->lattice.get();
-  lattice->set_request_type(MECAB_NBEST);
-  lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
-  UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
-  if (!impl_->tagger->parse(lattice)) return;
-  impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
+  const auto parseAs = [&](int requestType) {
+    lattice->set_request_type(requestType);
+    lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
+    UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
+    if (!impl_->tagger->parse(lattice)) return false;
+    impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
+    return true;
+  };
   std::vector<Morpheme>& analysis = impl_->analysis;
+  std::vector<std::vector<Morpheme>>& seen = impl_->seen;
+  std::size_t seenCount = 0;
+  // Hands the analysis just filled over, adjusted, unless one before it had the same words: IPAdic
+  // lists many words once for each part of speech, and such an analysis reads as the other did.
+  // False when `visit` wants no more.
+  const auto handOver = [&] {
+    if (std::any_of(
+            seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(seenCount),
+            [&analysis](const std::vector<Morpheme>& before) { return sameWords(before, analysis); })) {
+      return true;
+    }
+    if (seenCount == seen.size()) seen.emplace_back();
+    seen[seenCount++] = analysis;
+    analysis = adjustAroundUserWords(std::move(analysis));
+    if (respelt) restoreWrittenSpelling(written, text, analysis);
+    return visit(analysis);
+  };
+  if (bestAloneFirst) {
+    // MeCab's best path is the same whether it searches for it alone or with the others (the same
+    // costs, compared in the same order): the lattice of several, dearer, waits until it is asked
+    // for, and its best analysis is then not handed over again.
+    if (!parseAs(MECAB_ONE_BEST)) return;
+    fillAnalysis(lattice, impl_->userSpans, impl_->layout, analysis);
+    if (!handOver() || n == 1) return;
+  }
+  if (!parseAs(MECAB_NBEST)) return;
   impl_->nodes.clear();
   for (int i = 0; i < n; ++i) {
     if (i > 0 && !lattice->next()) break;
     fillAnalysis(lattice, impl_->nodes, impl_->userSpans, impl_->layout, analysis);
-    analysis = adjustAroundUserWords(std::move(analysis));
-    if (respelt) restoreWrittenSpelling(written, text, analysis);
-    if (!visit(analysis)) break;
+    if (!handOver()) break;
   }
 }
 

@@ -51,12 +51,24 @@ class MecabAnalyzer {
   // The best analysis of `text`. Spaces between words are not morphemes. A text longer than a few
   // sentences is analysed a window at a time, in time and memory in proportion to its length.
   std::vector<Morpheme> parse(std::u16string_view text);
+  // The same handed over a part at a time: the whole analysis of a text of ordinary length, the
+  // words kept of each window of a longer one (readWindowByWindow), each part adjusted on its
+  // own. `visit` may take the words away, and returns false to stop: who looks for one word
+  // without a reading need not analyse the rest of a long text.
+  using WindowVisitor = std::function<bool(std::vector<Morpheme>&)>;
+  void visitWindows(std::u16string_view text, const WindowVisitor& visit);
+  // Whether `text` is long enough to be analysed a window at a time.
+  static bool readWindowByWindow(std::u16string_view text);
   // Up to `n` analyses of `text`, best first; of a text longer than a few sentences, only the best.
+  // An analysis with the same words, readings and classes as one before it counts among the `n`
+  // but is not given again.
   std::vector<std::vector<Morpheme>> parseNBest(std::u16string_view text, int n);
   // The same, handing each analysis to `visit` as it is found, in storage that the next analysis
   // reuses; `visit` returns false to stop. Nothing of the analyzer may be called from `visit`.
+  // With `bestAloneFirst`, the best analysis is found by MeCab's search for it alone, which costs
+  // less than the lattice of several, and that lattice is built only when `visit` asks for more.
   using AnalysisVisitor = std::function<bool(const std::vector<Morpheme>&)>;
-  void visitNBest(std::u16string_view text, int n, const AnalysisVisitor& visit);
+  void visitNBest(std::u16string_view text, int n, const AnalysisVisitor& visit, bool bestAloneFirst = false);
 
   // Words that stand as one word with the user's reading wherever they occur in an analysed text:
   // as the whole text, at its start or end, or inside a longer run of kanji. Where two occurrences
@@ -72,8 +84,7 @@ class MecabAnalyzer {
   static std::string findDictionary();
 
  private:
-  std::vector<Morpheme> parseModern(std::u16string_view text, std::u16string_view written);
-  std::vector<Morpheme> parseInWindows(std::string_view text);
+  bool analyseInWindows(std::u16string_view written, std::u16string_view modern, const WindowVisitor& visit);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -21,7 +21,9 @@ MecabAnalyzer::MecabAnalyzer(const std::string&) { unavailable(); }
 MecabAnalyzer::~MecabAnalyzer() = default;
 std::vector<Morpheme> MecabAnalyzer::parse(std::u16string_view) { unavailable(); }
 std::vector<std::vector<Morpheme>> MecabAnalyzer::parseNBest(std::u16string_view, int) { unavailable(); }
-void MecabAnalyzer::visitNBest(std::u16string_view, int, const AnalysisVisitor&) { unavailable(); }
+void MecabAnalyzer::visitNBest(std::u16string_view, int, const AnalysisVisitor&, bool) { unavailable(); }
+void MecabAnalyzer::visitWindows(std::u16string_view, const WindowVisitor&) { unavailable(); }
+bool MecabAnalyzer::readWindowByWindow(std::u16string_view) { unavailable(); }
 void MecabAnalyzer::setUserWords(std::vector<UserWord>) { unavailable(); }
 const std::string& MecabAnalyzer::dictionaryDir() const { unavailable(); }
 std::string MecabAnalyzer::findDictionary() { unavailable(); }

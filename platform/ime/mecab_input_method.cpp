@@ -62,8 +62,10 @@ void putUint32(std::string& bytes, std::size_t at, std::uint32_t value) {
 
 class MecabInputMethod final : public InputMethodApi {
  public:
-  MecabInputMethod(MecabAnalyzer& analyzer, bool learnedPreferences)
-      : analyzer_(analyzer), learnedPreferences_(learnedPreferences) {}
+  MecabInputMethod(MecabAnalyzer& analyzer, bool learnedPreferences, CandidateList list)
+      : analyzer_(analyzer),
+        learnedPreferences_(learnedPreferences),
+        firstOnly_(list == CandidateList::FirstOnly) {}
 
   std::uint32_t currentThreadId() override {
     const auto id = static_cast<std::uint32_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
@@ -134,11 +136,30 @@ class MecabInputMethod final : public InputMethodApi {
     }
     ranker_.start(text, preferred);
     std::size_t distinct = 0;
-    analyzer_.visitNBest(text, kAnalyses, [this, &distinct](const std::vector<Morpheme>& analysis) {
-      if (!readingOf(analysis, reading_)) return true;
-      distinct = ranker_.add(reading_, analysis.size());
-      return static_cast<int>(distinct) < kMaxCandidates;
-    });
+    if (MecabAnalyzer::readWindowByWindow(text)) {
+      // A text this long has the best analysis alone, read a window at a time: the first word
+      // without a reading ends the search, as it would end the reading.
+      bool readable = true;
+      std::size_t words = 0;
+      reading_.clear();
+      analyzer_.visitWindows(text, [this, &readable, &words](std::vector<Morpheme>& part) {
+        readable = readingOf(part, partReading_);
+        reading_ += partReading_;
+        words += part.size();
+        return readable;
+      });
+      if (readable && !reading_.empty()) distinct = ranker_.add(reading_, words);
+    } else {
+      analyzer_.visitNBest(
+          text, kAnalyses,
+          [this, &distinct](const std::vector<Morpheme>& analysis) {
+            if (!readingOf(analysis, reading_)) return true;
+            distinct = ranker_.add(reading_, analysis.size());
+            if (firstOnly_ && ranker_.firstIsSettled()) return false;
+            return static_cast<int>(distinct) < kMaxCandidates;
+          },
+          /*bestAloneFirst=*/firstOnly_);
+    }
     // A compound's other readings (日本 ニッポン beside ニホン, 上手 カミテ and ウワテ beside
     // ジョウズ) are candidates too, after those of the analyses: the manual window offers them.
     for (const std::u16string_view reading : compoundReadings) {
@@ -150,7 +171,7 @@ class MecabInputMethod final : public InputMethodApi {
     if (distinct == 0) return;
     const std::vector<std::u16string>& candidates = ranker_.ranked();
 
-    const auto count = static_cast<std::uint32_t>(candidates.size());
+    const auto count = static_cast<std::uint32_t>(firstOnly_ ? 1 : candidates.size());
     list_.assign(kCandidateListHeaderBytes + 4 * count, '\0');
     for (std::uint32_t i = 0; i < count; ++i) {
       putUint32(list_, kCandidateListHeaderBytes + 4 * i, static_cast<std::uint32_t>(list_.size()));
@@ -167,17 +188,19 @@ class MecabInputMethod final : public InputMethodApi {
 
   MecabAnalyzer& analyzer_;
   bool learnedPreferences_;
+  bool firstOnly_;
   std::string list_;
   std::string memoSource_;
   bool memoValid_ = false;
   ReadingRanker ranker_;
   std::u16string reading_;
+  std::u16string partReading_;
 };
 
 }  // namespace
 
-std::unique_ptr<InputMethodApi> createMecabInputMethod(bool learnedPreferences) {
-  return std::make_unique<MecabInputMethod>(MecabAnalyzer::shared(), learnedPreferences);
+std::unique_ptr<InputMethodApi> createMecabInputMethod(bool learnedPreferences, CandidateList list) {
+  return std::make_unique<MecabInputMethod>(MecabAnalyzer::shared(), learnedPreferences, list);
 }
 
 }  // namespace orvanta::platform

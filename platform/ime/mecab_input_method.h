@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/ime/input_method_api.h"
+#include "platform/ime/system_input_method.h"
 
 namespace orvanta::platform {
 
@@ -14,8 +15,11 @@ namespace orvanta::platform {
 // InputMethodError when the dictionary is missing or cannot load. The MeCab model loads once per process and
 // is shared. With `learnedPreferences` (the default), a reading that running text mostly gives a
 // short lookup text comes first when it is among the candidates (learnedReadingFor); without, MeCab's
-// ranking alone holds (orvanta-learn-readings compares against it).
-std::unique_ptr<InputMethodApi> createMecabInputMethod(bool learnedPreferences = true);
+// ranking alone holds (orvanta-learn-readings compares against it). With CandidateList::FirstOnly
+// the list holds the first candidate alone, and the analyses after the best are looked at only
+// while a later one could still come first.
+std::unique_ptr<InputMethodApi> createMecabInputMethod(bool learnedPreferences = true,
+                                                       CandidateList list = CandidateList::Whole);
 
 inline constexpr int kMaxCandidates = 8;
 

@@ -27,8 +27,27 @@ bool isIdeograph(char16_t unit) {
 constexpr u16string_view kDigitChars = u"〇一二三四五六七八九";
 
 bool isNumeralChar(char16_t unit) {
-  return kDigitChars.find(unit) != u16string_view::npos ||
-         u16string_view(u"十百千万億兆").find(unit) != u16string_view::npos;
+  switch (unit) {
+    case u'〇':
+    case u'一':
+    case u'二':
+    case u'三':
+    case u'四':
+    case u'五':
+    case u'六':
+    case u'七':
+    case u'八':
+    case u'九':
+    case u'十':
+    case u'百':
+    case u'千':
+    case u'万':
+    case u'億':
+    case u'兆':
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool allNumeral(u16string_view text) {
@@ -39,12 +58,17 @@ bool allNumeral(u16string_view text) {
   return true;
 }
 
-// The value of a number in kanji numerals (二十四, 三千六百, 一万二千), or nothing.
+// Numbers from this on are beyond the largest unit that is read (兆): nothing reads them.
+constexpr std::int64_t kUnreadNumbers = 10'000'000'000'000'000;
+
+// The value of a number in kanji numerals (二十四, 三千六百, 一万二千), or nothing (also for a row
+// of digits too long to read as one number).
 std::optional<std::int64_t> valueOf(u16string_view numerals) {
   std::int64_t total = 0, section = 0, current = 0;
   bool digitPending = false;
   for (char16_t unit : numerals) {
     if (const auto digit = kDigitChars.find(unit); digit != u16string_view::npos) {
+      if (digitPending && current >= kUnreadNumbers / 10) return std::nullopt;
       current =
           digitPending ? current * 10 + static_cast<std::int64_t>(digit) : static_cast<std::int64_t>(digit);
       digitPending = true;
@@ -73,17 +97,24 @@ std::optional<std::int64_t> valueOf(u16string_view numerals) {
       default:
         return std::nullopt;
     }
+    // Each term and each sum stays below a few times kUnreadNumbers, far inside 64 bits.
     if (place < 10'000) {
-      section += (digitPending ? current : 1) * place;
+      const std::int64_t count = digitPending ? current : 1;
+      if (count >= kUnreadNumbers / place) return std::nullopt;
+      section += count * place;
     } else {
       section += digitPending ? current : 0;
+      if (section >= kUnreadNumbers / place) return std::nullopt;
       total += (section == 0 ? 1 : section) * place;
       section = 0;
     }
+    if (total >= kUnreadNumbers || section >= kUnreadNumbers) return std::nullopt;
     current = 0;
     digitPending = false;
   }
-  return total + section + (digitPending ? current : 0);
+  const std::int64_t value = total + section + (digitPending ? current : 0);
+  if (value >= kUnreadNumbers) return std::nullopt;
+  return value;
 }
 
 constexpr std::array<u16string_view, 10> kDigitReadings = {u"ゼロ", u"イチ", u"ニ",   u"サン", u"ヨン",
@@ -491,6 +522,12 @@ std::size_t readDigitsWithCounter(std::vector<Morpheme>& analysis, std::size_t i
 
 // Replaces each number and the counter after it by one morpheme with their reading.
 std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
+  // Most analyses hold no number at all: they are left as they are, without being moved.
+  const bool anyNumber = std::any_of(analysis.begin(), analysis.end(), [](const Morpheme& word) {
+    return std::any_of(word.surface.begin(), word.surface.end(),
+                       [](char16_t unit) { return isNumeralChar(unit) || isArabicDigit(unit); });
+  });
+  if (!anyNumber) return analysis;
   std::vector<Morpheme> out;
   out.reserve(analysis.size());
   for (std::size_t i = 0; i < analysis.size();) {
@@ -1023,8 +1060,12 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
 // two kana (no two-kanji compound has a second on reading that long), the pair is one word read
 // as the second. Pairs of equal or nearly equal readings (心身 シン シン, 諸将 ショ ショウ) stay.
 void joinGluedReadings(std::vector<Morpheme>& analysis) {
-  for (std::size_t i = 0; i + 1 < analysis.size(); ++i) {
-    Morpheme& first = analysis[i];
+  // The words are moved down over the ones joined to them, so that each is moved once.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < analysis.size(); ++i) {
+    if (kept != i) analysis[kept] = std::move(analysis[i]);
+    Morpheme& first = analysis[kept++];
+    if (i + 1 >= analysis.size()) break;
     const Morpheme& second = analysis[i + 1];
     if (first.surface.size() != 1 || second.surface.size() != 1 || !isIdeograph(first.surface[0]) ||
         !isIdeograph(second.surface[0]) || first.reading.size() < 2 ||
@@ -1034,25 +1075,38 @@ void joinGluedReadings(std::vector<Morpheme>& analysis) {
     }
     first.surface += second.surface;
     first.reading = second.reading;
-    analysis.erase(analysis.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    ++i;
   }
+  analysis.resize(kept);
 }
 
 // IPAdic has 分の (ブンノ) as one word for fractions (三分の一). After a number that is not
 // followed by another number it is minutes and a particle (六十分の授業, 10分の休憩): split so
 // that the counter is read with its number.
 void splitMinutesFromFractions(std::vector<Morpheme>& analysis) {
-  for (std::size_t i = 1; i < analysis.size(); ++i) {
-    if (analysis[i].surface != u"分の") continue;
-    const u16string_view before = analysis[i - 1].surface;
-    if (!allNumeral(before) && !allArabic(before)) continue;
+  // Whether analysis[i] is minutes after the word `before`.
+  const auto isMinutes = [&analysis](std::size_t i, u16string_view before) {
+    if (analysis[i].surface != u"分の" || (!allNumeral(before) && !allArabic(before))) return false;
     const u16string_view after =
         i + 1 < analysis.size() ? u16string_view(analysis[i + 1].surface) : u16string_view();
-    if (!after.empty() && (isNumeralChar(after.front()) || isArabicDigit(after.front()))) continue;
-    analysis[i].surface = u"分";
-    analysis[i].reading = u"フン";
-    analysis.insert(analysis.begin() + static_cast<std::ptrdiff_t>(i) + 1, Morpheme{u"の", u"ノ"});
+    return after.empty() || !(isNumeralChar(after.front()) || isArabicDigit(after.front()));
+  };
+  std::size_t first = 1;
+  while (first < analysis.size() && !isMinutes(first, analysis[first - 1].surface)) ++first;
+  if (first >= analysis.size()) return;
+  // The words are built anew, each moved once; the word before each is the one built before it.
+  std::vector<Morpheme> split;
+  split.reserve(analysis.size() + 4);
+  for (std::size_t i = 0; i < analysis.size(); ++i) {
+    const bool minutes = i >= first && isMinutes(i, split.back().surface);
+    split.push_back(std::move(analysis[i]));
+    if (minutes) {
+      split.back().surface = u"分";
+      split.back().reading = u"フン";
+      split.push_back(Morpheme{u"の", u"ノ"});
+    }
   }
+  analysis = std::move(split);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1065,6 +1119,11 @@ void splitMinutesFromFractions(std::vector<Morpheme>& analysis) {
 bool isClassical(const std::vector<Morpheme>& analysis) {
   for (std::size_t i = 0; i < analysis.size(); ++i) {
     const u16string_view self = analysis[i].surface;
+    // Each sign below ends in one of these kana or holds ゐ or ゑ: other words are passed at once.
+    if (self.empty() || (u16string_view(u"りしむふずゆ").find(self.back()) == u16string_view::npos &&
+                         self.find_first_of(u"ゐゑ") == u16string_view::npos)) {
+      continue;
+    }
     if (isOneOf(self, {u"けり", u"べし", u"ごとし", u"らむ", u"けむ", u"たまふ", u"給ふ"})) {
       return true;
     }
@@ -1168,6 +1227,13 @@ std::size_t ReadingRanker::addOther(std::u16string_view reading) {
   candidate.preferred = false;
   candidate.other = true;
   return count_;
+}
+
+bool ReadingRanker::firstIsSettled() const {
+  if (count_ == 0) return false;
+  const Candidate& first = candidates_[0];
+  return !first.other && first.fitsOkurigana && (preferred_.empty() || first.preferred) &&
+         (!alone_ || first.oneWord);
 }
 
 const std::vector<std::u16string>& ReadingRanker::ranked() {

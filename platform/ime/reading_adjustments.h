@@ -37,6 +37,10 @@ class ReadingRanker {
   std::size_t addOther(std::u16string_view reading);
   // The readings, best first.
   const std::vector<std::u16string>& ranked();
+  // Whether the first reading added ranks first whatever is added after it: it fits the
+  // okurigana, is the preferred one (when there is one) and reads a lone run as one word (when
+  // the run is alone). Nothing added later then comes before it.
+  bool firstIsSettled() const;
 
  private:
   struct Candidate {

@@ -8,8 +8,15 @@
 
 namespace orvanta::platform {
 
+// What the lists of an input method must hold for its caller: every candidate (the manual
+// window offers them all), or only the first one, for a caller that never reads further (the
+// reading of each run of orvanta-ruby). An input method may then answer with its first candidate
+// alone, found without the work of the others; the first candidate is the same either way. The
+// Windows input method manager answers with its whole list in both cases.
+enum class CandidateList { Whole, FirstOnly };
+
 // Throws InputMethodError when the input method cannot be made ready.
-std::unique_ptr<InputMethodApi> createSystemInputMethod();
+std::unique_ptr<InputMethodApi> createSystemInputMethod(CandidateList list = CandidateList::Whole);
 
 // A window of the calling thread for a program without windows of its own (orvanta-ruby), whose
 // default IME window the reading lookup asks: on Windows a hidden window made once per thread and

@@ -4,7 +4,9 @@
 
 namespace orvanta::platform {
 
-std::unique_ptr<InputMethodApi> createSystemInputMethod() { return createMecabInputMethod(); }
+std::unique_ptr<InputMethodApi> createSystemInputMethod(CandidateList list) {
+  return createMecabInputMethod(/*learnedPreferences=*/true, list);
+}
 
 WindowHandle batchInputWindow() { return 1; }
 

@@ -1,6 +1,7 @@
 // Code page 932 conversion by lookup tables built at compile time from the generated pairs.
 #include "platform/locale/cp932.h"
 
+#include <algorithm>
 #include <array>
 
 namespace orvanta::platform {
@@ -57,14 +58,34 @@ std::uint16_t cp932CodeOf(char16_t unit) noexcept { return kEncode[unit]; }
 std::string toCp932(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() * 2);
-  for (char16_t unit : text) {
-    const std::uint16_t code = kEncode[unit];
-    if (code == 0)
-      out.push_back('?');
-    else
-      appendCp932Code(out, code);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    at += appendCp932Prefix(out, text.substr(at));
+    if (at < text.size()) out.push_back('?');
   }
   return out;
+}
+
+std::size_t appendCp932Prefix(std::string& out, std::u16string_view text) {
+  // Through a buffer on the stack: the string grows by what was encoded, never more.
+  char buffer[1024 + 1];
+  std::size_t units = 0;
+  while (units < text.size()) {
+    char* at = buffer;
+    const std::size_t end = std::min(text.size(), units + (sizeof buffer - 1) / 2);
+    for (; units < end; ++units) {
+      const std::uint16_t code = kEncode[text[units]];
+      if (code == 0) break;
+      // Both bytes written, the second overwritten by the next character when there is one byte:
+      // no branch on the mix of one- and two-byte characters.
+      const bool twoBytes = code > 0xFF;
+      at[0] = static_cast<char>(twoBytes ? code >> 8 : code);
+      at[1] = static_cast<char>(code & 0xFF);
+      at += twoBytes ? 2 : 1;
+    }
+    out.append(buffer, static_cast<std::size_t>(at - buffer));
+    if (units < end) break;  // a unit without a form
+  }
+  return units;
 }
 
 std::u16string fromCp932(std::string_view bytes) {

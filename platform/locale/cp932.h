@@ -19,6 +19,11 @@ inline bool hasCp932Form(char16_t unit) noexcept { return cp932CodeOf(unit) != 0
 // UTF-16 to code page 932; a unit without a form becomes "?" (Windows' default character).
 std::string toCp932(std::u16string_view text);
 
+// Appends the code page 932 bytes of the longest start of `text` whose units all have a form, and
+// returns its length in units: a whole document is encoded in one tight loop, stopping only where
+// a unit needs another form.
+std::size_t appendCp932Prefix(std::string& out, std::u16string_view text);
+
 // Appends the code page 932 bytes of `code` (as returned by cp932CodeOf) to `out`.
 inline void appendCp932Code(std::string& out, std::uint16_t code) {
   if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));

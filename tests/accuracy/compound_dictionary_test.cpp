@@ -1,9 +1,17 @@
 #include "platform/ime/compound_dictionary.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,23 +108,70 @@ TEST(CompoundDictionaryTest, ReadsTheNamesOfPlacesInEucJp) {
   }
 }
 
+// A folder of its own for the tests of the index, removed after each.
+class CompoundDictionaryCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-compounds-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    source_ = dir_ / "dictionary.txt";
+    cache_ = dir_ / "cache";
+    writeSource("ひなんじょ");
+  }
+  void TearDown() override {
+    std::error_code error;
+    std::filesystem::permissions(cache_, std::filesystem::perms::owner_all, error);
+    std::filesystem::remove_all(dir_, error);
+  }
+
+  // A dictionary of a thousand words before 避難所, so that its index has blocks far from the parts
+  // that every look-up reads.
+  void writeSource(const std::string& reading) {
+    std::ofstream file(source_, std::ios::trunc);
+    file << ";; okuri-ari entries.\nもうしたt /申立/\n;; okuri-nasi entries.\n";
+    for (char16_t kanji = u'\u4E00'; kanji < u'\u4E00' + 1000; ++kanji) {
+      const char16_t word[] = {kanji, static_cast<char16_t>(kanji + 1)};
+      file << "かな /" << utf16ToUtf8(std::u16string_view(word, 2)) << "/\n";
+    }
+    file << reading << " /避難所/\n";
+  }
+  std::vector<std::filesystem::path> cacheFiles() const {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(cache_, error))
+      files.push_back(entry.path());
+    return files;
+  }
+  std::filesystem::path index() const {
+    const auto files = cacheFiles();
+    return files.size() == 1 ? files.front() : std::filesystem::path();
+  }
+  // Loads the dictionary through the cache; whether its index was mapped.
+  bool loadMapped(CompoundDictionary& dictionary) const {
+    EXPECT_TRUE(dictionary.loadWithCache(source_.string(), cache_.string()));
+    return dictionary.mapped();
+  }
+  static std::u16string readingOfShelter(const CompoundDictionary& dictionary) {
+    const auto readings = dictionary.readingsOf(u"避難所");
+    return readings.size() == 1 ? std::u16string(readings.front()) : std::u16string();
+  }
+
+  std::filesystem::path dir_, source_, cache_;
+};
+
+std::string bytesOf(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 // The index kept in the cache folder: written by the first load, mapped by the next, rebuilt when
 // it is damaged or the dictionary changes, and never needed.
-TEST(CompoundDictionaryTest, KeepsItsIndexInTheCacheFolder) {
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "compound-cache";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path source = dir / "dictionary.txt";
-  const std::filesystem::path cache = dir / "cache";
-  std::ofstream(source)
-      << ";; okuri-ari entries.\nもうしたt /申立/\n;; okuri-nasi entries.\nひなんじょ /避難所/\n";
-  const auto indexFiles = [&cache] {
-    std::vector<std::filesystem::path> files;
-    if (std::filesystem::exists(cache)) {
-      for (const auto& entry : std::filesystem::directory_iterator(cache)) files.push_back(entry.path());
-    }
-    return files;
-  };
+TEST_F(CompoundDictionaryCacheTest, KeepsItsIndexInTheCacheFolder) {
   const auto expectReadings = [](const CompoundDictionary& dictionary) {
     EXPECT_EQ(dictionary.readingsOf(u"避難所"), std::vector<std::u16string_view>{u"ヒナンジョ"});
     EXPECT_EQ(dictionary.readingsBeforeOkurigana(u"申立", u'て'),
@@ -125,58 +180,246 @@ TEST(CompoundDictionaryTest, KeepsItsIndexInTheCacheFolder) {
   };
   {
     CompoundDictionary first;
-    ASSERT_TRUE(first.loadWithCache(source.string(), cache.string()));
-    EXPECT_FALSE(first.mapped());
+    EXPECT_FALSE(loadMapped(first));
     expectReadings(first);
   }
-  ASSERT_EQ(indexFiles().size(), 1u);
+  ASSERT_FALSE(index().empty());
+  EXPECT_EQ(std::filesystem::status(cache_).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
   {
     CompoundDictionary second;
-    ASSERT_TRUE(second.loadWithCache(source.string(), cache.string()));
-    EXPECT_TRUE(second.mapped());
+    EXPECT_TRUE(loadMapped(second));
     expectReadings(second);
   }
-  // Damaged: cut short, then garbage of the right size. Neither is used; each is written anew.
-  const std::filesystem::path index = indexFiles().front();
-  const auto indexSize = std::filesystem::file_size(index);
-  for (const std::string& damage : {std::string(10, 'x'), std::string(indexSize, '\xff')}) {
-    std::ofstream(index, std::ios::binary | std::ios::trunc) << damage;
+  // Cut short, or garbage of the right size: not used, and written anew.
+  const std::filesystem::path file = index();
+  const auto size = std::filesystem::file_size(file);
+  for (const std::string& damage : {std::string(10, 'x'), std::string(size, '\xff')}) {
+    writeBytes(file, damage);
     CompoundDictionary damaged;
-    ASSERT_TRUE(damaged.loadWithCache(source.string(), cache.string()));
-    EXPECT_FALSE(damaged.mapped());
+    EXPECT_FALSE(loadMapped(damaged));
     expectReadings(damaged);
-    EXPECT_EQ(std::filesystem::file_size(index), indexSize);
+    EXPECT_EQ(std::filesystem::file_size(file), size);
   }
-  // Damaged inside, with a whole header: the entries point out of the text. The index is mapped,
-  // and an entry out of bounds is no entry.
-  {
-    std::fstream file(index, std::ios::binary | std::ios::in | std::ios::out);
-    std::uint64_t header[4] = {};
-    file.read(reinterpret_cast<char*>(header), sizeof header);
-    const std::uint64_t textUnits = header[1], entryCount = header[2];
-    file.seekp(static_cast<std::streamoff>(sizeof header + (textUnits * 2 + 7) / 8 * 8));
-    file << std::string(entryCount * 12, '\xff');
-  }
-  {
-    CompoundDictionary damaged;
-    ASSERT_TRUE(damaged.loadWithCache(source.string(), cache.string()));
-    EXPECT_TRUE(damaged.mapped());
-    EXPECT_TRUE(damaged.readingsOf(u"避難所").empty());
-  }
-  // The dictionary changed: another index, with the new word, in place of the old one.
-  std::ofstream(source, std::ios::app) << "にほんご /日本語/\n";
+  // The dictionary changed: its index is built anew in place of the old one.
+  std::ofstream(source_, std::ios::app) << "にほんご /日本語/\n";
   {
     CompoundDictionary changed;
-    ASSERT_TRUE(changed.loadWithCache(source.string(), cache.string()));
-    EXPECT_FALSE(changed.mapped());
+    EXPECT_FALSE(loadMapped(changed));
     EXPECT_EQ(changed.readingsOf(u"日本語"), std::vector<std::u16string_view>{u"ニホンゴ"});
   }
-  EXPECT_EQ(indexFiles().size(), 1u);  // the index of the file before it changed is gone
+  EXPECT_EQ(cacheFiles().size(), 1u);
   // A cache folder that cannot be made (a file stands in its way) only costs the index.
   CompoundDictionary uncached;
-  ASSERT_TRUE(uncached.loadWithCache(source.string(), (source / "cache").string()));
+  ASSERT_TRUE(uncached.loadWithCache(source_.string(), (source_ / "cache").string()));
   expectReadings(uncached);
-  EXPECT_FALSE(CompoundDictionary().loadWithCache((dir / "none.txt").string(), cache.string()));
+  EXPECT_FALSE(CompoundDictionary().loadWithCache((dir_ / "none.txt").string(), cache_.string()));
+}
+
+// Only what this user made is trusted: a folder others may write to, or one reached through a
+// link, is not used, and neither is an index that others may write or that is another user's.
+TEST_F(CompoundDictionaryCacheTest, TrustsOnlyAFolderAndIndexOfThisUsersOwn) {
+  {
+    CompoundDictionary built;
+    EXPECT_FALSE(loadMapped(built));
+  }
+  const std::filesystem::path name = index().filename();
+  const std::string good = bytesOf(cache_ / name);
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    std::function<bool()> plant;  // false: cannot be planted here
+  } cases[] = {
+      {"a folder that others may write to",
+       [&] {
+         fs::permissions(cache_, fs::perms::all);
+         return true;
+       }},
+      {"a folder reached through a link",
+       [&] {
+         fs::rename(cache_, dir_ / "elsewhere");
+         fs::create_directory_symlink(dir_ / "elsewhere", cache_);
+         return true;
+       }},
+      {"an index that others may write to",
+       [&] {
+         fs::permissions(cache_ / name, fs::perms::all);
+         return true;
+       }},
+      // Only root can give a file away.
+      {"an index of another user", [&] { return ::chown((cache_ / name).c_str(), 65534, 65534) == 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code error;
+    fs::remove(cache_, error);  // the link of the case before
+    fs::remove_all(dir_ / "elsewhere", error);
+    fs::create_directory(cache_);
+    fs::permissions(cache_, fs::perms::owner_all);
+    writeBytes(cache_ / name, good);
+    fs::permissions(cache_ / name, fs::perms::owner_read | fs::perms::owner_write);
+    if (!c.plant()) continue;
+    CompoundDictionary dictionary;
+    EXPECT_FALSE(loadMapped(dictionary));
+    EXPECT_EQ(readingOfShelter(dictionary), u"ヒナンジョ");
+  }
+  // Links planted where a writer might put its new file (the name of the index with its process
+  // number, as writers once did) are never followed: what they point to keeps its bytes.
+  fs::remove_all(cache_);
+  fs::create_directory(cache_);
+  fs::permissions(cache_, fs::perms::owner_all);
+  writeBytes(dir_ / "precious", "precious");
+  fs::create_symlink(dir_ / "precious", cache_ / (name.string() + ".tmp-" + std::to_string(::getpid())));
+  fs::create_symlink(dir_ / "precious", cache_ / name);
+  CompoundDictionary dictionary;
+  EXPECT_FALSE(loadMapped(dictionary));
+  EXPECT_EQ(bytesOf(dir_ / "precious"), "precious");
+  EXPECT_FALSE(fs::is_symlink(cache_ / name));
+}
+
+// An index is checked against the file it was built from before it is used, and each part of it
+// against its checksum: damage of the right shape, a file changed with its size and time kept
+// (cp -p, rsync -a), a FIFO or a file cut short under the mapping never give a wrong reading,
+// a control character, a hang or a crash.
+TEST_F(CompoundDictionaryCacheTest, ChecksAnIndexBeforeItIsUsed) {
+  const auto build = [this] {
+    for (const auto& file : cacheFiles()) std::filesystem::remove(file);
+    CompoundDictionary built;
+    EXPECT_FALSE(loadMapped(built));
+    return index();
+  };
+  // The reading's bytes in the index (UTF-16), replaced by others of the same length.
+  const auto replaceInIndex = [](const std::filesystem::path& file, std::u16string_view from,
+                                 std::u16string_view to) {
+    std::string bytes = bytesOf(file);
+    const std::string old(reinterpret_cast<const char*>(from.data()), from.size() * 2);
+    const std::size_t at = bytes.find(old);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, old.size(), reinterpret_cast<const char*>(to.data()), to.size() * 2);
+    writeBytes(file, bytes);
+  };
+  const struct {
+    const char* what;
+    std::u16string_view to;
+  } damages[] = {{"another reading", u"キケンジョ"}, {"a reading with CR LF", u"ヒナ\r\nジ"}};
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    const std::filesystem::path file = build();
+    replaceInIndex(file, u"ヒナンジョ", damage.to);
+    // The damage is found when the index is mapped or when the look-up reads it: the reading is
+    // the dictionary's own or none, never the damaged one; the damaged index is not kept.
+    {
+      CompoundDictionary damaged;
+      loadMapped(damaged);
+      const auto readings = damaged.readingsOf(u"避難所");
+      EXPECT_TRUE(readings.empty() || readings == std::vector<std::u16string_view>{u"ヒナンジョ"});
+    }
+    const std::string written = bytesOf(index());
+    EXPECT_EQ(
+        written.find(std::string(reinterpret_cast<const char*>(damage.to.data()), damage.to.size() * 2)),
+        std::string::npos);
+    CompoundDictionary again;
+    loadMapped(again);
+    EXPECT_EQ(readingOfShelter(again), u"ヒナンジョ");
+  }
+
+  // The dictionary rewritten with the same size and time.
+  build();
+  struct stat before {};
+  ASSERT_EQ(::stat(source_.c_str(), &before), 0);
+  writeSource("きけんじょ");
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, source_.c_str(), times, 0), 0);
+  ASSERT_EQ(std::filesystem::file_size(source_), static_cast<std::uintmax_t>(before.st_size));
+  {
+    CompoundDictionary changed;
+    EXPECT_FALSE(loadMapped(changed));
+    EXPECT_EQ(readingOfShelter(changed), u"キケンジョ");
+  }
+
+  // A FIFO at the index's name: the load goes on without it (in a child, so that a hang is seen).
+  writeSource("ひなんじょ");
+  const std::filesystem::path file = build();
+  std::filesystem::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    CompoundDictionary dictionary;
+    const bool loaded = dictionary.loadWithCache(source_.string(), cache_.string());
+    ::_exit(loaded && readingOfShelter(dictionary) == u"ヒナンジョ" ? 0 : 1);
+  }
+  int status = -1;
+  for (int waited = 0; waited < 200 && ::waitpid(child, &status, WNOHANG) == 0; ++waited) ::usleep(50'000);
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    ADD_FAILURE() << "the load hangs on a FIFO";
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  // The index cut short while it is mapped: the look-ups find nothing, and the run goes on.
+  build();
+  CompoundDictionary mapped;
+  ASSERT_TRUE(loadMapped(mapped));
+  ASSERT_EQ(::truncate(index().c_str(), 0), 0);
+  EXPECT_TRUE(mapped.readingsOf(u"避難所").empty());
+  EXPECT_TRUE(mapped.readingsBeforeOkurigana(u"申立", u'て').empty());
+}
+
+// Each dictionary keeps its own index, and a writer killed in the middle leaves nothing for good.
+TEST_F(CompoundDictionaryCacheTest, KeepsAnIndexForEachDictionaryAndNoLeftovers) {
+  const std::filesystem::path other = dir_ / "other.txt";
+  std::ofstream(other) << ";; okuri-nasi entries.\nにほんご /日本語/\n";
+  const auto mappedAfterLoad = [this](const std::filesystem::path& source) {
+    CompoundDictionary dictionary;
+    EXPECT_TRUE(dictionary.loadWithCache(source.string(), cache_.string()));
+    return dictionary.mapped();
+  };
+  EXPECT_FALSE(mappedAfterLoad(source_));
+  EXPECT_FALSE(mappedAfterLoad(other));
+  EXPECT_TRUE(mappedAfterLoad(source_));
+  EXPECT_TRUE(mappedAfterLoad(other));
+  EXPECT_EQ(cacheFiles().size(), 2u);
+  // An index whose dictionary is gone is removed when another is written.
+  std::filesystem::remove(other);
+  std::ofstream(source_, std::ios::app) << "にほんご /日本語/\n";
+  EXPECT_FALSE(mappedAfterLoad(source_));
+  EXPECT_EQ(cacheFiles().size(), 1u);
+
+  // A writer killed while it writes (here by the file size limit) leaves its new file...
+  std::filesystem::remove(index());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const struct rlimit limit = {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    CompoundDictionary dictionary;
+    dictionary.loadWithCache(source_.string(), cache_.string());
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+  ASSERT_EQ(cacheFiles().size(), 1u);
+  // ...which the next load removes.
+  EXPECT_FALSE(mappedAfterLoad(source_));
+  const auto files = cacheFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files.front().string().ends_with(".index")) << files.front();
+}
+
+// A word given twice with the same reading (a dictionary concatenated with itself, a name in two
+// files) has that one reading: a compound's only reading must stay its only one.
+TEST_F(CompoundDictionaryCacheTest, AReadingGivenTwiceCountsOnce) {
+  std::ofstream(source_) << ";; okuri-nasi entries.\nえんやす /円安/\nかづけ /日付/\nひづけ /日付/\n"
+                         << ";; okuri-nasi entries.\nえんやす /円安/\nひづけ /日付/\n";
+  for (int load = 0; load < 2; ++load) {
+    CompoundDictionary dictionary;
+    EXPECT_EQ(loadMapped(dictionary), load == 1);
+    EXPECT_EQ(dictionary.readingsOf(u"円安"), std::vector<std::u16string_view>{u"エンヤス"});
+    EXPECT_EQ(dictionary.readingsOf(u"日付"), (std::vector<std::u16string_view>{u"カヅケ", u"ヒヅケ"}));
+    EXPECT_EQ(dictionary.size(), 3u);
+  }
 }
 
 // Words that the analysis split, or read otherwise than the compound: which ones are joined.
@@ -234,6 +477,38 @@ TEST(CompoundDictionaryTest, JoinsTheWordsOfACompoundThatTheirReadingsMiss) {
   for (auto c : cases) {
     joinDictionaryCompounds(c.analysis, dictionary);
     EXPECT_EQ(describe(c.analysis), c.expected) << c.what;
+  }
+}
+
+// Compounds one after another, as many as a long text holds: each is joined as if it stood alone.
+TEST(CompoundDictionaryTest, JoinsEveryCompoundOfALongAnalysis) {
+  CompoundDictionary dictionary;
+  dictionary.add(u"避難所", u"ひなんじょ");
+  dictionary.add(u"申立", u"もうしたt");
+  const struct {
+    const char* what;
+    std::vector<Morpheme> piece;
+    std::string expected;
+  } cases[] = {
+      {"compounds of kanji",
+       {{u"避難", u"ヒナン"}, {u"所", u"ショ"}, {u"と", u"ト"}},
+       "避難所/ヒナンジョ と/ト "},
+      {"compounds with okurigana right after each other",
+       {{u"申", u"サル"}, {u"立て", u"ダテ"}},
+       "申立て/モウシタテ "},
+      {"both",
+       {{u"避難", u"ヒナン"}, {u"所", u"ショ"}, {u"申", u"サル"}, {u"立て", u"ダテ"}},
+       "避難所/ヒナンジョ 申立て/モウシタテ "},
+  };
+  for (const auto& c : cases) {
+    std::vector<Morpheme> analysis;
+    std::string expected;
+    for (int i = 0; i < 20'000; ++i) {
+      analysis.insert(analysis.end(), c.piece.begin(), c.piece.end());
+      expected += c.expected;
+    }
+    joinDictionaryCompounds(analysis, dictionary);
+    EXPECT_EQ(describe(analysis), expected) << c.what;
   }
 }
 

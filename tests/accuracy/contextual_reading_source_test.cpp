@@ -124,6 +124,53 @@ TEST(ReadingContextualSourceTest, ARunWithAnUnreadableKanjiGetsNoPartReading) {
   }
 }
 
+TEST(ReadingContextualSourceTest, SentencesEndAtEveryFullStopAndLineEnd) {
+  const struct {
+    std::u16string_view text;
+    std::size_t end;  // of the sentence from the start
+  } cases[] = {
+      {u"行く。来る", 3},
+      {u"行く．来る", 3},
+      {u"行く！来る", 3},
+      {u"行く？来る", 3},
+      {u"行く｡来る", 3},
+      {u"行く\n来る", 3},
+      {u"本当？！そう", 4},      // the stops after the first
+      {u"「行く。」と言う", 5},  // the closing bracket after it
+      {u"Done. Next", 5},        // a half-width stop after a word and before a space
+      {u"行く? 来る", 3},
+      {u"行く!", 3},
+      {u"円周率は３．１４です", 10},  // a stop before a digit ends none
+      {u"file.txt を開く", 12},
+      {u"ver.2 の版", 8},
+      {u"既定値は '.' の中", 11},  // a quoted stop
+      {u"a != b の時", 9},
+      {u"終わりのない文", 7},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sentenceEnd(c.text, 0), c.end) << platform::utf16ToUtf8(c.text);
+  }
+  EXPECT_EQ(sentenceEnd(u"一。二。三", 2), 4u);
+}
+
+// A text with no sentence end for thousands of characters is analysed a stretch at a time; a word
+// that a cut falls near is read whole, as everywhere else in the text.
+TEST(ReadingContextualSourceTest, ATextWithoutSentenceEndsIsReadAsEveryPartOfIt) {
+  std::u16string text, expected;
+  for (int i = 0; i < 1000; ++i) {
+    text += u"避難所と";
+    expected += group(u"ひなんじょ", u"避難所") + u"と";
+  }
+  EXPECT_EQ(scanned(text), expected);
+  // One run of 1,500 kanji: one group, its reading the words' readings in a row.
+  std::u16string run, reading;
+  for (int i = 0; i < 300; ++i) {
+    run += u"日本国憲法";
+    reading += u"にほんこくけんぽう";
+  }
+  EXPECT_EQ(scanned(run), group(reading, run));
+}
+
 TEST(ReadingContextualSourceTest, ARequestFromAnotherTextIsReadOnItsOwn) {
   ContextualReadingSource source(u"今日は晴れ");
   EXPECT_EQ(source.reading(u"漢字"), u"かんじ");

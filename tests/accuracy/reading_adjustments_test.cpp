@@ -324,6 +324,20 @@ TEST(ImeReadingAdjustmentsTest, ReadsAWordSplitWithBothReadingsGluedOnce) {
   expectReadings(MecabAnalyzer::shared(), cases);
 }
 
+// A text long enough to go to MeCab a window at a time: every word that the adjustments join,
+// split or read anew is read as in a short text, however far into the analysis it stands.
+TEST(ImeReadingAdjustmentsTest, AdjustsEveryWordOfALongTextAsOfAShortOne) {
+  const TextReading piece = {u"草叢に六十分の授業、三百円。",
+                             u"クサムラニロクジュップンノジュギョウ、サンビャクエン。"};
+  std::u16string text, reading;
+  for (int i = 0; i < 500; ++i) {
+    text += piece.text;
+    reading += piece.reading;
+  }
+  const TextReading cases[] = {piece, {text, reading}};
+  expectReadings(MecabAnalyzer::shared(), cases);
+}
+
 // 人 after a noun of an act is the one who does or undergoes it (にん); after other nouns, a
 // people or a kind (じん). IPAdic reads it ジン after both.
 TEST(ImeReadingAdjustmentsTest, ReadsThePersonOfAnActAsNin) {
@@ -356,6 +370,29 @@ TEST(ImeReadingAdjustmentsTest, ReadsUniDicFromItsOwnFields) {
   if (!std::filesystem::exists(unidic + "/sys.dic")) GTEST_SKIP() << "unidic-mecab is not installed";
   MecabAnalyzer analyzer(unidic);
   EXPECT_EQ(utf16ToUtf8(readingOf(analyzer.parse(u"飲み薬と三本の傘"))), "ノミグスリトサンボンノカサ");
+}
+
+// Numerals in a row too long for any unit to read (beyond 兆) are no number: they keep the
+// analysis' readings rather than wrap around to a number that has none.
+TEST(ImeReadingAdjustmentsTest, LeavesNumeralsTooLongForANumberAsTheyAreRead) {
+  const struct {
+    std::vector<Morpheme> analysis;
+    std::u16string_view reading;
+  } cases[] = {
+      {{{u"一二三四五六七八九", u"イチニサンヨンゴロクナナハチキュウ"}, {u"円", u"エン"}},
+       u"イチオクニセンサンビャクヨンジュウゴマンロクセンナナヒャクハチジュウキュウエン"},
+      {{{u"一二三四五六七八九〇一二三四五六七八九〇", u"イチニ"}, {u"円", u"エン"}}, u"イチニエン"},
+      {{{u"九千九百九十九兆", u"キュウセンキュウヒャクキュウジュウキュウチョウ"}, {u"円", u"エン"}},
+       u"キュウセンキュウヒャクキュウジュウキュウチョウエン"},
+      {{{u"九九九九九九九九九九九九九九九千", u"キュウ"}, {u"人", u"ニン"}}, u"キュウニン"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf16ToUtf8(readingOf(adjustReadings(c.analysis))), utf16ToUtf8(c.reading));
+  }
+  // Through the analyzer, as the contextual source reads a line of them.
+  std::u16string numerals;
+  for (int i = 0; i < 100; ++i) numerals += u"一二三四五六七八九〇";
+  EXPECT_FALSE(readingOf(MecabAnalyzer::shared().parse(numerals)).empty());
 }
 
 TEST(ImeReadingAdjustmentsTest, LeavesWordsThatOnlyStartWithANumeralAlone) {

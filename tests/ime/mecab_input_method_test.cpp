@@ -133,5 +133,37 @@ TEST_F(ImeMecabInputMethodTest, LearnedPreferenceReordersButKeepsTheCandidates) 
   EXPECT_EQ(candidatesOf(*ime, toCp932(u"年に")), candidatesOf(*plain, toCp932(u"年に")));
 }
 
+// A list for a caller that reads only the first candidate holds that candidate alone, the same
+// as the first of the whole list: where the best analysis fits, and where a later one must come
+// first (okurigana as written, a lone run read as one word, a learned or a compound's reading).
+TEST_F(ImeMecabInputMethodTest, AFirstOnlyListHoldsTheFirstCandidateOfTheWholeList) {
+  auto firstOnly = createMecabInputMethod(/*learnedPreferences=*/true, CandidateList::FirstOnly);
+  const auto candidatesOf = [&](InputMethodApi& method, const std::u16string& text) {
+    const std::string source = toCp932(text);
+    std::vector<std::uint8_t> list(4096, 0);
+    const std::uint32_t size =
+        method.ImmGetConversionListA(layout, context, source.c_str(), list.data(),
+                                     static_cast<std::uint32_t>(list.size()), GCL_REVERSECONVERSION);
+    std::vector<std::u16string> candidates;
+    for (std::uint32_t i = 0; size != 0 && i < field(list, 8); ++i)
+      candidates.push_back(fromCp932(
+          reinterpret_cast<const char*>(list.data() + field(list, kCandidateListHeaderBytes + 4 * i))));
+    return candidates;
+  };
+  for (const char16_t* text :
+       {u"日本", u"東京へ", u"年", u"月", u"年に", u"円安が", u"生", u"今日は", u"行った", u"上手", u"入口",
+        u"避難所で", u"申立てにより", u"噫", u"一人で", u"十分な"}) {
+    SCOPED_TRACE(fromCp932(toCp932(text)).size());
+    const auto whole = candidatesOf(*ime, text);
+    const auto first = candidatesOf(*firstOnly, text);
+    if (whole.empty()) {
+      EXPECT_TRUE(first.empty());
+      continue;
+    }
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first.front(), whole.front());
+  }
+}
+
 }  // namespace
 }  // namespace orvanta::platform
