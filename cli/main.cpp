@@ -16,7 +16,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "cli/command_line.h"
 #include "cli/progress_bar.h"
@@ -26,14 +25,15 @@
 #include "engine/table_reading_source.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/files.h"
+#include "platform/ime/kanji_dictionary.h"
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/ime/system_input_method.h"
 #include "platform/locale/utf.h"
 #include "reading/basImm32.h"
-#include "reading/contextual_reading_source.h"
-#include "reading/extended_kanji_readings.h"
+#include "reading/automatic_readings.h"
 #include "reading/kanji_to_kana.h"
 #include "reading/user_dictionary.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -83,50 +83,62 @@ void refuseOutputOverInput(const std::string& input, const std::filesystem::path
   }
 }
 
-// The input method's reading of a text depends on the text alone, and a long text asks for the
-// same kanji runs again and again: each distinct text is looked up once. The memory stays bounded
-// by starting afresh when the table is full.
-class RememberedReadings final : public orvanta::engine::ReadingSource {
- public:
-  explicit RememberedReadings(orvanta::engine::ReadingSource& lookup) : lookup_(lookup) {}
-  std::u16string reading(std::u16string_view text) override {
-    if (const auto known = readings_.find(std::u16string(text)); known != readings_.end())
-      return known->second;
-    if (readings_.size() >= kMaxTexts) readings_.clear();
-    std::u16string reading = lookup_.reading(text);
-    readings_.emplace(text, reading);
-    return reading;
-  }
-
- private:
-  static constexpr std::size_t kMaxTexts = 1 << 16;
-  orvanta::engine::ReadingSource& lookup_;
-  std::unordered_map<std::u16string, std::u16string> readings_;
+// What the run reads with: the command line over the settings file over the command's defaults.
+struct Choices {
+  orvanta::reading::ReadingChoice reading;
+  std::optional<std::filesystem::path> userDictionary;
 };
 
-// The reading sources of one run, each asking the one before it.
-struct ReadingSources {
-  std::unique_ptr<orvanta::platform::InputMethodApi> inputMethod;
-  std::unique_ptr<orvanta::reading::basImm32> ime;
-  std::vector<std::unique_ptr<orvanta::engine::ReadingSource>> chain;
-
-  orvanta::engine::ReadingSource& last() { return *chain.back(); }
-  template <typename Source, typename... Args>
-  void add(Args&&... args) {
-    chain.push_back(std::make_unique<Source>(std::forward<Args>(args)...));
+Choices choicesOf(const Options& options) {
+  orvanta::settings::Settings settings;
+  if (!options.noSettings) {
+    if (options.settingsFile) {
+      std::error_code ec;
+      if (!std::filesystem::exists(*options.settingsFile, ec)) {
+        throw InputError{*options.settingsFile + ": no such settings file"};
+      }
+      settings = orvanta::settings::loadSettings(*options.settingsFile);
+    } else if (const auto file = orvanta::settings::userSettingsFile(); !file.empty()) {
+      settings = orvanta::settings::loadSettings(file);
+    }
   }
-};
+  Choices choices;
+  choices.reading.source = options.readingSource.value_or(
+      settings.readingSource.value_or(orvanta::reading::ReadingSourceKind::PerRun));
+  choices.reading.extendedKanji = options.extendedKanji.value_or(settings.extendedKanji.value_or(false));
+  if (options.userDictionary) {
+    choices.userDictionary = std::filesystem::path(*options.userDictionary);
+  } else if (!options.noUserDictionary) {
+    choices.userDictionary = settings.userDictionary;
+  }
+  // A fixed table replaces the input method and the analyzer that the settings would choose.
+  if (options.readings) {
+    choices.reading.source = orvanta::reading::ReadingSourceKind::PerRun;
+    choices.userDictionary.reset();
+  }
+  return choices;
+}
+
+// Variant kanji were met and the data that reads them is not installed: said once, as a notice.
+void noticeMissingKanjiData(const Options& options) {
+  const orvanta::platform::KanjiDictionary* kanji = orvanta::platform::KanjiDictionary::sharedIfLoaded();
+  if (options.quiet || kanji == nullptr || kanji->missingFiles().empty()) return;
+  std::string files;
+  for (const std::string& file : kanji->missingFiles()) files += (files.empty() ? "" : ", ") + file;
+  std::cerr << kProgram << ": variant kanji (such as 髙 﨑) were read as they stand: " << files
+            << " is missing (install kanjidic-xml and unicode-data)\n";
+}
 
 int run(const Options& options) {
-  ReadingSources sources;
+  const Choices choices = choicesOf(options);
+  const bool contextual = choices.reading.source == orvanta::reading::ReadingSourceKind::Contextual;
   // The dictionaries load before anything is read, so that a missing one stops the command at once.
-  if (options.contextual || options.userDictionary) orvanta::platform::MecabAnalyzer::shared();
-  if (!options.contextual && !options.readings) {
-    sources.inputMethod = orvanta::platform::createSystemInputMethod();
-  }
-  if (options.userDictionary) {
+  if (contextual || choices.userDictionary) orvanta::platform::MecabAnalyzer::shared();
+  std::unique_ptr<orvanta::platform::InputMethodApi> inputMethod;
+  if (!contextual && !options.readings) inputMethod = orvanta::platform::createSystemInputMethod();
+  if (choices.userDictionary) {
     orvanta::platform::MecabAnalyzer::shared().setUserWords(
-        orvanta::reading::loadUserDictionary(*options.userDictionary));
+        orvanta::reading::loadUserDictionary(*choices.userDictionary));
   }
 
   const bool toStandardOutput =
@@ -157,26 +169,20 @@ int run(const Options& options) {
     return 0;
   }
 
+  std::unique_ptr<orvanta::engine::ReadingSource> table;
+  std::unique_ptr<orvanta::reading::basImm32> ime;
+  std::unique_ptr<orvanta::reading::KanjiToKana> kanjiToKana;
+  orvanta::engine::ReadingSource* perRun = nullptr;
   if (options.readings) {
-    sources.add<orvanta::engine::TableReadingSource>(
+    table = std::make_unique<orvanta::engine::TableReadingSource>(
         orvanta::engine::TableReadingSource::fromFile(*options.readings));
-  } else if (options.contextual) {
-    // Variation selectors choose glyphs: the analysis reads the text without them, and so are the
-    // runs asked of it.
-    sources.add<orvanta::reading::ContextualReadingSource>(
-        options.extendedKanji ? orvanta::reading::withoutVariationSelectors(decoded.text) : decoded.text,
-        options.extendedKanji);
-    if (options.extendedKanji) sources.add<orvanta::reading::VariationSelectorFilter>(sources.last());
-  } else {
-    sources.ime = std::make_unique<orvanta::reading::basImm32>(*sources.inputMethod,
-                                                               orvanta::platform::batchInputWindow());
-    sources.add<orvanta::reading::KanjiToKana>(*sources.ime);
-    if (options.extendedKanji) {
-      sources.add<orvanta::reading::BeyondCp932Readings>(sources.last());
-      sources.add<orvanta::reading::VariationSelectorFilter>(sources.last());
-    }
-    sources.add<RememberedReadings>(sources.last());
+    perRun = table.get();
+  } else if (inputMethod) {
+    ime = std::make_unique<orvanta::reading::basImm32>(*inputMethod, orvanta::platform::batchInputWindow());
+    kanjiToKana = std::make_unique<orvanta::reading::KanjiToKana>(*ime);
+    perRun = kanjiToKana.get();
   }
+  orvanta::reading::AutomaticReadings readings(decoded.text, choices.reading, perRun);
 
   std::optional<orvanta::engine::ExchangeFileWriter> file;
   orvanta::engine::ByteSink sink;
@@ -200,11 +206,12 @@ int run(const Options& options) {
   const auto writer = orvanta::engine::makeFormatWriter(options.format, sink, html);
 
   orvanta::cli::ProgressBar progress(stderr, !options.quiet && ::isatty(STDERR_FILENO) == 1);
-  orvanta::engine::ScanOptions scan;
-  scan.extendedKanji = options.extendedKanji;
-  orvanta::engine::scanText(decoded.text, sources.last(), progress, *writer, scan);
+  // A fixed table answers exactly the texts it holds, with nothing around it.
+  orvanta::engine::ReadingSource& source = table ? *table : readings.source();
+  orvanta::engine::scanText(decoded.text, source, progress, *writer, readings.scanOptions());
   writer->finish();
   progress.finish();
+  noticeMissingKanjiData(options);
 
   if (file) {
     file->close();
@@ -240,6 +247,11 @@ int main(int argc, char** argv) {
   } catch (const InputError& error) {
     std::cerr << kProgram << ": " << error.message << "\n";
     return 1;
+  } catch (const orvanta::settings::SettingsError& error) {
+    // FILE:LINE: reason, one line per fault, as editors take them.
+    std::cerr << error.detail() << "\n"
+              << kProgram << ": the settings file cannot be used; correct it, or run with --no-settings\n";
+    return 2;
   } catch (const orvanta::Error& error) {
     std::cerr << kProgram << ": " << error.detail() << "\n";
     return 1;
