@@ -66,15 +66,14 @@ char32_t jisX0208At(std::string_view kuten) {
   return decoded.size() == 1 ? decoded.front() : 0;
 }
 
-// The text between `open` and the next '<' after it, searched in [from, to); empty if absent.
-std::string_view elementText(std::string_view xml, std::string_view open, std::size_t& from, std::size_t to) {
-  const std::size_t at = xml.find(open, from);
-  if (at == std::string_view::npos || at >= to) return {};
+// The text of the first element that starts with `open` in `xml`, up to the next '<'; empty if
+// there is none.
+std::string_view elementText(std::string_view xml, std::string_view open) {
+  const std::size_t at = xml.find(open);
+  if (at == std::string_view::npos) return {};
   const std::size_t start = at + open.size();
   const std::size_t end = xml.find('<', start);
-  if (end == std::string_view::npos || end > to) return {};
-  from = end;
-  return xml.substr(start, end - start);
+  return end == std::string_view::npos ? std::string_view() : xml.substr(start, end - start);
 }
 
 }  // namespace
@@ -124,39 +123,40 @@ bool KanjiDictionary::readKanjidic2(const std::string& path) {
   const std::optional<std::string> file = readGzipFile(path);
   if (!file) return false;
   const std::string_view xml(*file);
+  constexpr std::string_view kOpen = "<character>";
   constexpr std::string_view kClose = "</character>";
-  for (std::size_t at = xml.find("<character>"); at != std::string_view::npos;) {
+  for (std::size_t at = xml.find(kOpen); at != std::string_view::npos; at = xml.find(kOpen, at)) {
     const std::size_t end = xml.find(kClose, at);
     if (end == std::string_view::npos) break;
-    std::size_t cursor = at;
-    const char32_t kanji = singleCodePoint(elementText(xml, "<literal>", cursor, end));
-    if (kanji != 0) {
-      std::size_t gradeAt = cursor;
-      const std::string_view grade = elementText(xml, "<grade>", gradeAt, end);
-      if (!grade.empty()) grades_[kanji] = static_cast<std::uint8_t>(std::atoi(std::string(grade).c_str()));
-      if (!isJisX0208Kanji(kanji)) {
-        // <variant var_type="jis208">1-25-66</variant>, <variant var_type="ucs">9AD8</variant>
-        std::size_t variantAt = cursor;
-        for (;;) {
-          const std::size_t open = xml.find("<variant var_type=\"", variantAt);
-          if (open == std::string_view::npos || open >= end) break;
-          const std::size_t typeStart = open + 19;
-          const std::size_t typeEnd = xml.find('"', typeStart);
-          const std::size_t valueStart = xml.find('>', typeStart) + 1;
-          const std::size_t valueEnd = xml.find('<', valueStart);
-          if (typeEnd == std::string_view::npos || valueEnd == std::string_view::npos || valueEnd > end) break;
-          variantAt = valueEnd;
-          const std::string_view type = xml.substr(typeStart, typeEnd - typeStart);
-          const std::string_view value = xml.substr(valueStart, valueEnd - valueStart);
-          const char32_t variant = type == "jis208" ? jisX0208At(value) : type == "ucs" ? hexCodePoint(value) : 0;
-          if (variant != 0 && isJisX0208Kanji(variant)) {
-            standardForms_.emplace(kanji, variant);
-            break;
-          }
-        }
+    // Each search stays inside the one character's element.
+    const std::string_view character = xml.substr(at, end - at);
+    at = end;
+    const char32_t kanji = singleCodePoint(elementText(character, "<literal>"));
+    if (kanji == 0) continue;
+    const std::string_view grade = elementText(character, "<grade>");
+    if (!grade.empty()) grades_[kanji] = static_cast<std::uint8_t>(std::atoi(std::string(grade).c_str()));
+    if (isJisX0208Kanji(kanji)) continue;
+    // <variant var_type="jis208">1-25-66</variant>, <variant var_type="ucs">9AD8</variant>: the
+    // first that names a kanji of JIS X 0208.
+    constexpr std::string_view kVariant = "<variant var_type=\"";
+    for (std::size_t open = character.find(kVariant); open != std::string_view::npos;
+         open = character.find(kVariant, open + 1)) {
+      const std::size_t typeStart = open + kVariant.size();
+      const std::size_t typeEnd = character.find('"', typeStart);
+      const std::size_t valueStart = character.find('>', typeStart);
+      const std::size_t valueEnd = character.find('<', typeStart);
+      if (typeEnd == std::string_view::npos || valueStart == std::string_view::npos ||
+          valueEnd == std::string_view::npos || valueStart > valueEnd) {
+        break;
+      }
+      const std::string_view type = character.substr(typeStart, typeEnd - typeStart);
+      const std::string_view value = character.substr(valueStart + 1, valueEnd - valueStart - 1);
+      const char32_t variant = type == "jis208" ? jisX0208At(value) : type == "ucs" ? hexCodePoint(value) : 0;
+      if (variant != 0 && isJisX0208Kanji(variant)) {
+        standardForms_.emplace(kanji, variant);
+        break;
       }
     }
-    at = xml.find("<character>", end);
   }
   return true;
 }
