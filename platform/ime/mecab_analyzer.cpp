@@ -11,7 +11,6 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/ime/compound_dictionary.h"
@@ -160,14 +159,14 @@ void utf16ToUtf8Into(std::u16string_view text, std::string& out) {
 // Marks the words of the user dictionary: the last field of their features.
 constexpr std::string_view kUserWordMark = ",orvanta-user-word";
 
-// The cost of a user word of `characters` characters in the analysis. A word of one kanji at 3,000,
-// with the context ids of a name, wins where it stands as a word of its own (光は, 一が来た) over
-// the dictionary's common noun and numeral, and loses inside a longer word of the dictionary (日光,
-// 一番, 第一, 誠実, 大学): at 1,500 it took 第一 apart, at 4,000 光 lost to ひかり. A word of two
-// wins over the dictionary's own reading of the same name (山田 at 4,494) and still loses inside
-// a longer name (小山田さん). Each further character lowers the cost by more than the dictionary
-// gives a surname followed by a given name (-7,009 in IPAdic's connections): a longer word of the
-// user's then wins over the shorter ones it holds (坂本龍馬 over 坂本 + 龍馬).
+// The cost in the analysis of the user's word `word`, by its number of characters. A word of one
+// kanji at 3,000, with the context ids of a name, wins where it stands as a word of its own (光は,
+// 一が来た) over the dictionary's common noun and numeral, and loses inside a longer word of the
+// dictionary (日光, 一番, 第一, 誠実, 大学): at 1,500 it took 第一 apart, at 4,000 光 lost to
+// ひかり. A word of two wins over the dictionary's own reading of the same name (山田 at 4,494)
+// and still loses inside a longer name (小山田さん). Each further character lowers the cost by more
+// than the dictionary gives a surname followed by a given name (-7,009 in IPAdic's connections): a
+// longer word of the user's then wins over the shorter ones it holds (坂本龍馬 over 坂本 + 龍馬).
 int userWordCost(std::u16string_view word) {
   std::size_t characters = 0;
   for (const char16_t unit : word) characters += unit >= 0xDC00 && unit <= 0xDFFF ? 0 : 1;
