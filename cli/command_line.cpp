@@ -142,8 +142,8 @@ Options parseOptions(int argc, char** argv) {
     } else if (name == "--no-user-dictionary") {
       flag(options.noUserDictionary);
     } else if (name == "--contextual" || name == "--per-run") {
-      const auto kind =
-          name == "--contextual" ? reading::ReadingSourceKind::Contextual : reading::ReadingSourceKind::PerRun;
+      const auto kind = name == "--contextual" ? reading::ReadingSourceKind::Contextual
+                                               : reading::ReadingSourceKind::PerRun;
       bool given = false;
       flag(given);
       if (options.readingSource && *options.readingSource != kind) {

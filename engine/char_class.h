@@ -31,9 +31,8 @@ inline CharClass classOf(char16_t unit) noexcept {
 // as a kanji does (〆切 しめきり).
 inline bool isExtendedKanji(char32_t codePoint) noexcept {
   return (codePoint >= 0x4E00 && codePoint <= 0x9FFF) || (codePoint >= 0x3400 && codePoint <= 0x4DBF) ||
-         codePoint == U'〆' ||
-         (codePoint >= 0xF900 && codePoint <= 0xFAFF) || (codePoint >= 0x20000 && codePoint <= 0x323AF) ||
-         (codePoint >= 0x2F800 && codePoint <= 0x2FA1F);
+         codePoint == U'〆' || (codePoint >= 0xF900 && codePoint <= 0xFAFF) ||
+         (codePoint >= 0x20000 && codePoint <= 0x323AF) || (codePoint >= 0x2F800 && codePoint <= 0x2FA1F);
 }
 
 // Marks that belong to the kanji run before them under --extended-kanji: the iteration mark 々 and

@@ -37,7 +37,8 @@ std::u16string readableForm(std::u16string_view text) {
     const char16_t unit = out[i];
     char32_t codePoint = unit;
     std::size_t length = 1;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 &&
+        out[i + 1] <= 0xDFFF) {
       codePoint = 0x10000 + ((unit - 0xD800u) << 10) + (out[i + 1] - 0xDC00u);
       length = 2;
     }
@@ -63,7 +64,9 @@ std::u16string readableForm(std::u16string_view text) {
   return dictionary == nullptr ? out : readable;
 }
 
-std::u16string ReadableFormFilter::reading(std::u16string_view text) { return then_.reading(readableForm(text)); }
+std::u16string ReadableFormFilter::reading(std::u16string_view text) {
+  return then_.reading(readableForm(text));
+}
 
 std::u16string BeyondCp932Readings::reading(std::u16string_view text) {
   bool fitsCp932 = true;

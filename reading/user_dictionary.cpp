@@ -44,7 +44,8 @@ std::vector<platform::UserWord> userWordsOf(const engine::TableReadingSource& ta
     if (std::any_of(text.begin(), text.end(), isSpace)) fail(name, text, "the text holds a space");
     if (text.size() > platform::MecabAnalyzer::kLongestUserWord) {
       fail(name, text,
-           "the text is longer than " + std::to_string(platform::MecabAnalyzer::kLongestUserWord) + " characters");
+           "the text is longer than " + std::to_string(platform::MecabAnalyzer::kLongestUserWord) +
+               " characters");
     }
     const std::u16string reading = normalizeReading(given);
     if (reading.empty()) fail(name, text, "the reading is empty");

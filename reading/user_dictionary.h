@@ -13,7 +13,8 @@ namespace orvanta::reading {
 
 // The words of a table, checked: a text without spaces, of at most kLongestUserWord units; a
 // reading of kana (hiragana, katakana or half-width katakana, given back as katakana) that fits the
-// kana written in the text (東海林さん must read …さん). A word that fails is a ReadingTableError naming `name` and the word.
+// kana written in the text (東海林さん must read …さん). A word that fails is a ReadingTableError naming
+// `name` and the word.
 std::vector<platform::UserWord> userWordsOf(const engine::TableReadingSource& table, const std::string& name);
 
 // Reads and checks the file.

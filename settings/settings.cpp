@@ -22,7 +22,8 @@ struct Refusal {
   std::string reason;
   std::string reasonJapanese;
 };
-using ValueReader = std::optional<Refusal> (*)(std::string_view value, const Context& context, Settings& settings);
+using ValueReader = std::optional<Refusal> (*)(std::string_view value, const Context& context,
+                                               Settings& settings);
 
 std::string lowered(std::string_view text) {
   std::string out(text);
@@ -44,14 +45,15 @@ std::optional<Refusal> readReadingSource(std::string_view value, const Context&,
   } else if (word == "per-run") {
     settings.readingSource = reading::ReadingSourceKind::PerRun;
   } else {
-    return Refusal{"reading-source is contextual or per-run, not \"" + std::string(value) + "\"",
-                   "reading-source には contextual か per-run を書きます(「" + std::string(value) +
-                       "」は使えません)。"};
+    return Refusal{
+        "reading-source is contextual or per-run, not \"" + std::string(value) + "\"",
+        "reading-source には contextual か per-run を書きます(「" + std::string(value) + "」は使えません)。"};
   }
   return std::nullopt;
 }
 
-std::optional<Refusal> readUserDictionary(std::string_view value, const Context& context, Settings& settings) {
+std::optional<Refusal> readUserDictionary(std::string_view value, const Context& context,
+                                          Settings& settings) {
   std::filesystem::path path = std::filesystem::path(platform::utf8ToUtf16(value).text);
   const bool fromHome = value.starts_with("~/") || value.starts_with("~\\");
   if (fromHome) {
@@ -163,23 +165,27 @@ Settings parseSettings(std::string_view text, const std::filesystem::path& file)
     }
     const std::string_view name = trimmed(line.substr(0, equals));
     std::string_view value = trimmed(line.substr(equals + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    const auto key = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return k.name == name; });
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    const auto key =
+        std::find_if(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return k.name == name; });
     if (key == std::end(kKeys)) {
-      problems.push_back({lineNumber, "unknown setting \"" + std::string(name) + "\" (known: " + knownNames() + ")",
-                          "「" + std::string(name) + "」という設定はありません(使える設定: " + knownNames() + ")。"});
+      problems.push_back(
+          {lineNumber, "unknown setting \"" + std::string(name) + "\" (known: " + knownNames() + ")",
+           "「" + std::string(name) + "」という設定はありません(使える設定: " + knownNames() + ")。"});
       continue;
     }
     if (const auto first = setOn.find(name); first != setOn.end()) {
-      problems.push_back({lineNumber,
-                          std::string(name) + " is set again (first on line " + std::to_string(first->second) + ")",
-                          std::string(name) + " が二度書かれています(最初は " + std::to_string(first->second) +
-                              " 行目)。"});
+      problems.push_back(
+          {lineNumber,
+           std::string(name) + " is set again (first on line " + std::to_string(first->second) + ")",
+           std::string(name) + " が二度書かれています(最初は " + std::to_string(first->second) + " 行目)。"});
       continue;
     }
     setOn.emplace(std::string(name), lineNumber);
     if (value.empty()) {
-      problems.push_back({lineNumber, std::string(name) + " has no value", std::string(name) + " の値がありません。"});
+      problems.push_back(
+          {lineNumber, std::string(name) + " has no value", std::string(name) + " の値がありません。"});
       continue;
     }
     if (const auto refusal = key->read(value, context, settings)) {

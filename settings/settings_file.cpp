@@ -21,7 +21,8 @@ Settings loadSettings(const std::filesystem::path& file) {
   const auto status = std::filesystem::status(file, error);
   if (status.type() == std::filesystem::file_type::not_found) return {};
   if (status.type() == std::filesystem::file_type::directory) {
-    throw SettingsError(file, {{0, "is a folder, not a settings file", "フォルダーです。設定ファイルではありません。"}});
+    throw SettingsError(
+        file, {{0, "is a folder, not a settings file", "フォルダーです。設定ファイルではありません。"}});
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {

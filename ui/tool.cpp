@@ -9,13 +9,13 @@
 #include "platform/automation/dbus_automation.h"
 #include "platform/browser/browser_api.h"
 #include "platform/ime/mecab_input_method.h"
+#include "settings/settings_file.h"
 #include "ui/command_guard.h"
 #include "ui/layout_bridge.h"
 #include "ui/qt/fonts.h"
 #include "ui/qt/form1_window.h"
 #include "ui/qt/message_box.h"
 #include "ui/reading_lookup.h"
-#include "settings/settings_file.h"
 #include "ui/services.h"
 #include "ui/tool_settings.h"
 
@@ -37,8 +37,8 @@ int runTool() {
   Form1Window* mainWindow = nullptr;
   // On Linux the automatic run reads by the sentence, with the runs of the extended kanji (髙橋,
   // 佐々木, 〆切, 二〇二四年), unless the settings file says otherwise.
-  const ToolSettings chosen = loadToolSettings(
-      settings::userSettingsFile(), {reading::ReadingSourceKind::Contextual, true});
+  const ToolSettings chosen =
+      loadToolSettings(settings::userSettingsFile(), {reading::ReadingSourceKind::Contextual, true});
   InputMethodReadingLookup readings(
       [] { return platform::createMecabInputMethod(); },
       [&mainWindow] { return static_cast<platform::WindowHandle>(mainWindow->winId()); }, chosen.reading);

@@ -39,7 +39,8 @@ std::filesystem::path homeFolder() { return knownFolder(FOLDERID_Profile); }
 std::filesystem::path userSettingsFolder() {
   std::filesystem::path roaming = knownFolder(FOLDERID_RoamingAppData);
   if (roaming.empty()) {
-    if (const wchar_t* appData = ::_wgetenv(L"APPDATA"); appData != nullptr && *appData != L'\0') roaming = appData;
+    if (const wchar_t* appData = ::_wgetenv(L"APPDATA"); appData != nullptr && *appData != L'\0')
+      roaming = appData;
   }
   return roaming.empty() ? roaming : roaming / L"Orvanta";
 }

@@ -30,7 +30,8 @@ std::optional<std::string> readBzip2File(const std::string& path) {
   char chunk[1 << 16];
   while (error == BZ_OK) {
     const int read = ::BZ2_bzRead(&error, file, chunk, sizeof chunk);
-    if (read > 0 && (error == BZ_OK || error == BZ_STREAM_END)) out.append(chunk, static_cast<std::size_t>(read));
+    if (read > 0 && (error == BZ_OK || error == BZ_STREAM_END))
+      out.append(chunk, static_cast<std::size_t>(read));
   }
   const bool ok = error == BZ_STREAM_END;
   int ignored = BZ_OK;

@@ -113,7 +113,8 @@ KanjiDictionary::KanjiDictionary(const Sources& sources) {
   // KANJIDIC2 first: its variants are the Japanese ones. The canonical forms and Unihan fill in
   // only the kanji that it leaves without one.
   if (!sources.kanjidic2.empty() && !readKanjidic2(sources.kanjidic2)) missing_.push_back(sources.kanjidic2);
-  if (!sources.unicodeData.empty() && !readUnicodeData(sources.unicodeData)) missing_.push_back(sources.unicodeData);
+  if (!sources.unicodeData.empty() && !readUnicodeData(sources.unicodeData))
+    missing_.push_back(sources.unicodeData);
   if (!sources.unihanVariants.empty() && !readUnihanVariants(sources.unihanVariants)) {
     missing_.push_back(sources.unihanVariants);
   }
@@ -220,9 +221,11 @@ bool KanjiDictionary::readUnihanVariants(const std::string& path) {
       values = space == std::string_view::npos ? std::string_view() : values.substr(space + 1);
       if (!value.starts_with("U+")) continue;
       const std::size_t angle = value.find('<');
-      const char32_t variant = hexCodePoint(value.substr(2, angle == std::string_view::npos ? value.npos : angle - 2));
+      const char32_t variant =
+          hexCodePoint(value.substr(2, angle == std::string_view::npos ? value.npos : angle - 2));
       if (variant == 0 || !isJisX0208Kanji(variant)) continue;
-      const bool sameCharacter = angle != std::string_view::npos && value.find(":Z", angle) != std::string_view::npos;
+      const bool sameCharacter =
+          angle != std::string_view::npos && value.find(":Z", angle) != std::string_view::npos;
       if (z && found.zVariant == 0) found.zVariant = variant;
       if (!z && sameCharacter && found.sameCharacter == 0) found.sameCharacter = variant;
       if (!z && std::find(found.semantic.begin(), found.semantic.end(), variant) == found.semantic.end()) {
@@ -231,8 +234,8 @@ bool KanjiDictionary::readUnihanVariants(const std::string& path) {
     }
   }
   for (const auto& [kanji, found] : candidates) {
-    const char32_t chosen = found.zVariant != 0       ? found.zVariant
-                            : found.sameCharacter != 0 ? found.sameCharacter
+    const char32_t chosen = found.zVariant != 0          ? found.zVariant
+                            : found.sameCharacter != 0   ? found.sameCharacter
                             : found.semantic.size() == 1 ? found.semantic.front()
                                                          : 0;
     if (chosen != 0) standardForms_.emplace(kanji, chosen);

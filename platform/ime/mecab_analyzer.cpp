@@ -216,7 +216,8 @@ void fillMorpheme(const MeCab::Node* node, const FeatureLayout& layout, Morpheme
 }
 
 // The lattice's current analysis in `analysis`, whose elements (and their strings) are reused.
-void fillAnalysis(const MeCab::Lattice* lattice, const FeatureLayout& layout, std::vector<Morpheme>& analysis) {
+void fillAnalysis(const MeCab::Lattice* lattice, const FeatureLayout& layout,
+                  std::vector<Morpheme>& analysis) {
   std::size_t count = 0;
   for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
@@ -392,7 +393,8 @@ std::pair<int, int> MecabAnalyzer::Impl::contextIdsOf(const std::string& surface
       if (node->stat != MECAB_NOR_NODE || node->feature == nullptr || isUserWord(node->feature)) continue;
       if (whole && node->length != length) continue;
       const std::string_view feature(node->feature);
-      const bool name = whole ? feature.starts_with("名詞,固有名詞,") : feature.starts_with("名詞,固有名詞,人名,名,");
+      const bool name =
+          whole ? feature.starts_with("名詞,固有名詞,") : feature.starts_with("名詞,固有名詞,人名,名,");
       if (name && (best == nullptr || node->wcost < best->wcost)) best = node;
     }
     if (best == nullptr) return std::nullopt;
@@ -406,8 +408,9 @@ std::pair<int, int> MecabAnalyzer::Impl::contextIdsOf(const std::string& surface
     }
   }
   if (!givenName) {
-    throw InputMethodError("この読みの辞書にはユーザー辞書を組み込めません。",
-                           "the MeCab dictionary " + dictionaryDir + " has no given name to class the user's words by");
+    throw InputMethodError(
+        "この読みの辞書にはユーザー辞書を組み込めません。",
+        "the MeCab dictionary " + dictionaryDir + " has no given name to class the user's words by");
   }
   return *givenName;
 }

@@ -133,17 +133,19 @@ class MecabInputMethod final : public InputMethodApi {
     ranker_.start(text, preferred);
     std::size_t distinct = 0;
     bool best = true;
-    analyzer_.visitNBest(text, kAnalyses, [this, &distinct, &best, &text](const std::vector<Morpheme>& analysis) {
-      const bool first = std::exchange(best, false);
-      if (!readingOf(analysis, reading_)) return true;
-      // A word of the user's won the best analysis: its reading goes first, before what running
-      // text and the compounds' dictionary would prefer (山田 さんだ of the user's over やまだ).
-      if (first && std::any_of(analysis.begin(), analysis.end(), [](const Morpheme& m) { return m.userWord; })) {
-        ranker_.start(text, reading_);
-      }
-      distinct = ranker_.add(reading_, analysis.size());
-      return static_cast<int>(distinct) < kMaxCandidates;
-    });
+    analyzer_.visitNBest(
+        text, kAnalyses, [this, &distinct, &best, &text](const std::vector<Morpheme>& analysis) {
+          const bool first = std::exchange(best, false);
+          if (!readingOf(analysis, reading_)) return true;
+          // A word of the user's won the best analysis: its reading goes first, before what running
+          // text and the compounds' dictionary would prefer (山田 さんだ of the user's over やまだ).
+          if (first &&
+              std::any_of(analysis.begin(), analysis.end(), [](const Morpheme& m) { return m.userWord; })) {
+            ranker_.start(text, reading_);
+          }
+          distinct = ranker_.add(reading_, analysis.size());
+          return static_cast<int>(distinct) < kMaxCandidates;
+        });
     // A compound's other readings (日本 ニッポン beside ニホン, 上手 カミテ and ウワテ beside
     // ジョウズ) are candidates too, after those of the analyses: the manual window offers them.
     for (const std::u16string_view reading : compoundReadings) {

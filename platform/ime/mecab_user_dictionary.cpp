@@ -72,8 +72,9 @@ CompiledUserDictionary::CompiledUserDictionary(const std::string& systemDictiona
                                                const std::vector<DictionaryEntry>& entries) {
   const std::string compiler = findDictionaryCompiler();
   if (compiler.empty()) {
-    throw InputMethodError(kCompilerMissing,
-                           "mecab-dict-index not found (install mecab-utils); it compiles the user dictionary");
+    throw InputMethodError(
+        kCompilerMissing,
+        "mecab-dict-index not found (install mecab-utils); it compiles the user dictionary");
   }
   // A folder that only this user can enter, under a name nobody can foresee.
   std::error_code error;
@@ -90,8 +91,8 @@ CompiledUserDictionary::CompiledUserDictionary(const std::string& systemDictiona
   {
     std::ofstream csv(source, std::ios::binary | std::ios::trunc);
     for (const DictionaryEntry& entry : entries) {
-      csv << csvField(entry.surface) << ',' << entry.leftId << ',' << entry.rightId << ',' << entry.cost << ','
-          << entry.feature << '\n';
+      csv << csvField(entry.surface) << ',' << entry.leftId << ',' << entry.rightId << ',' << entry.cost
+          << ',' << entry.feature << '\n';
     }
     csv.close();
     if (!csv) {
@@ -105,10 +106,20 @@ CompiledUserDictionary::CompiledUserDictionary(const std::string& systemDictiona
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  const char* argv[] = {compiler.c_str(), "-d", systemDictionaryDir.c_str(), "-u", file_.c_str(),
-                        "-f", "utf-8", "-t", "utf-8", source.c_str(), nullptr};
+  const char* argv[] = {compiler.c_str(),
+                        "-d",
+                        systemDictionaryDir.c_str(),
+                        "-u",
+                        file_.c_str(),
+                        "-f",
+                        "utf-8",
+                        "-t",
+                        "utf-8",
+                        source.c_str(),
+                        nullptr};
   pid_t child = 0;
-  const int spawned = ::posix_spawn(&child, compiler.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+  const int spawned =
+      ::posix_spawn(&child, compiler.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   if (spawned == 0) {
@@ -116,7 +127,8 @@ CompiledUserDictionary::CompiledUserDictionary(const std::string& systemDictiona
     }
   }
   struct stat compiled {};
-  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || ::stat(file_.c_str(), &compiled) != 0) {
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      ::stat(file_.c_str(), &compiled) != 0) {
     const std::string said = spawned != 0 ? std::string(std::strerror(spawned)) : lastWords(log);
     std::filesystem::remove_all(folder_, error);
     throw InputMethodError(kCompileFailed, compiler + " failed: " + said);

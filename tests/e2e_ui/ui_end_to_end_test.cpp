@@ -44,9 +44,10 @@ TEST(UiEndToEndTest, AutomaticRunAndManualMonoRubyReachTheHostsDocument) {
 
   XvfbDisplay display(xvfb);
   const std::filesystem::path socketPath = bus.directory() / "tool-control";
-  ChildProcess tool({ORVANTA_UNDER_TEST_EXECUTABLE},
-                    {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb", "ORVANTA_TEST_CONTROL=" + socketPath.string(),
-                     "XDG_CONFIG_HOME=" + (bus.directory() / "config").string()});
+  ChildProcess tool(
+      {ORVANTA_UNDER_TEST_EXECUTABLE},
+      {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb", "ORVANTA_TEST_CONTROL=" + socketPath.string(),
+       "XDG_CONFIG_HOME=" + (bus.directory() / "config").string()});
   ToolControl control(socketPath, tool);
   ASSERT_EQ(control.send("ping"), "ok");
 
@@ -100,9 +101,11 @@ TEST(UiEndToEndTest, AutomaticRunReadsBySentenceUnlessTheSettingsSayOtherwise) {
   };
   const Case cases[] = {
       {nullptr,
-       {rubyEntry(1, 1, "group", "じ"), rubyEntry(4, 1, "group", "ふん"), rubyEntry(11, 2, "group", "たかはし")}},
+       {rubyEntry(1, 1, "group", "じ"), rubyEntry(4, 1, "group", "ふん"),
+        rubyEntry(11, 2, "group", "たかはし")}},
       {"reading-source = per-run\nextended-kanji = no\n",
-       {rubyEntry(1, 1, "group", "とき"), rubyEntry(4, 1, "group", "ぶん"), rubyEntry(12, 1, "group", "はし")}},
+       {rubyEntry(1, 1, "group", "とき"), rubyEntry(4, 1, "group", "ぶん"),
+        rubyEntry(12, 1, "group", "はし")}},
   };
   int run = 0;
   for (const Case& c : cases) {

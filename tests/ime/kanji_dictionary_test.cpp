@@ -20,9 +20,9 @@ TEST(KanjiDictionaryTest, VariantsOfNamesHaveTheirStandardForms) {
     std::optional<char32_t> standard;
   };
   const Case cases[] = {
-      {U'髙', U'高'}, {U'﨑', U'崎'}, {U'德', U'徳'}, {U'瀨', U'瀬'}, {U'濵', U'浜'},
-      {U'栁', U'柳'}, {U'\uFA19', U'神'},
-      {U'高', std::nullopt},  // a kanji of JIS X 0208 is its own standard form
+      {U'髙', U'高'},        {U'﨑', U'崎'},     {U'德', U'徳'},        {U'瀨', U'瀬'}, {U'濵', U'浜'},
+      {U'栁', U'柳'},        {U'\uFA19', U'神'}, {U'高', std::nullopt},  // a kanji of JIS X 0208 is its own
+                                                                         // standard form
       {U'昱', std::nullopt},  // a kanji of the extensions that is no variant
       {U'𠮷', std::nullopt},  // outside code page 932: no source names a JIS X 0208 form
   };
@@ -38,15 +38,16 @@ TEST(KanjiDictionaryTest, GradesComeFromKanjidic2) {
     int grade;
   };
   const Case cases[] = {{U'一', 1}, {U'高', 2}, {U'徳', 4}, {U'瀬', 8}, {U'髙', 0}};
-  for (const auto& c : cases) EXPECT_EQ(dictionary.gradeOf(c.kanji), c.grade) << static_cast<std::uint32_t>(c.kanji);
+  for (const auto& c : cases)
+    EXPECT_EQ(dictionary.gradeOf(c.kanji), c.grade) << static_cast<std::uint32_t>(c.kanji);
 }
 
 TEST(KanjiDictionaryTest, MissingFilesAreNamedAndReadNothing) {
-  const KanjiDictionary dictionary(
-      {"/nonexistent/kanjidic2.xml.gz", "/nonexistent/Unihan_Variants.txt.bz2", "/nonexistent/UnicodeData.txt"});
-  EXPECT_EQ(dictionary.missingFiles(), (std::vector<std::string>{"/nonexistent/kanjidic2.xml.gz",
-                                                                  "/nonexistent/UnicodeData.txt",
-                                                                  "/nonexistent/Unihan_Variants.txt.bz2"}));
+  const KanjiDictionary dictionary({"/nonexistent/kanjidic2.xml.gz", "/nonexistent/Unihan_Variants.txt.bz2",
+                                    "/nonexistent/UnicodeData.txt"});
+  EXPECT_EQ(dictionary.missingFiles(),
+            (std::vector<std::string>{"/nonexistent/kanjidic2.xml.gz", "/nonexistent/UnicodeData.txt",
+                                      "/nonexistent/Unihan_Variants.txt.bz2"}));
   EXPECT_EQ(dictionary.standardFormOf(U'髙'), std::nullopt);
   EXPECT_EQ(dictionary.gradeOf(U'高'), 0);
 }

@@ -35,7 +35,7 @@ TEST_F(ReadingMecabLookupTest, ReadingsOfKanjiRuns) {
     std::u16string reading;
   };
   const Case cases[] = {
-      {u"漢字", u"かんじ"},          {u"食べ", u"たべ"},     {u"東京都", u"とうきょうと"},
+      {u"漢字", u"かんじ"},          {u"食べ", u"たべ"}, {u"東京都", u"とうきょうと"},
       {u" 学校\u3000", u"がっこう"}, {u"ａｂｃ", u""},  // letters are no reading: ruby is kana
   };
   for (const auto& c : cases) {

@@ -157,10 +157,13 @@ TEST_F(ReadingOrvantaRubyTest, UserWordsAreWordsInBothModes) {
 TEST_F(ReadingOrvantaRubyTest, ExtendedKanjiRunsAreReadInBothModes) {
   write("names.tsv", "𠮷野家\tよしのや\n");
   const std::string text =
-      "佐々木さんと人々が関ヶ原へ。髙橋先生と﨑山さん、德永さんと瀨戸さん。〆切は二〇二四年、三ヶ月後。𠮷野家。\n";
+      "佐々木さんと人々が関ヶ原へ。髙橋先生と﨑山さん、德永さんと瀨戸さん。〆切は二〇二四年、三ヶ月後。𠮷野家"
+      "。\n";
   const std::string read =
-      "佐々木(ささき)さんと人々(ひとびと)が関ヶ原(せきがはら)へ。髙橋先生(たかはしせんせい)と﨑山(さきやま)さん、"
-      "德永(とくなが)さんと瀨戸(せと)さん。〆切(しめきり)は二〇二四年(にせんにじゅうよねん)、三ヶ月後(さんかげつご)。";
+      "佐々木(ささき)さんと人々(ひとびと)が関ヶ原(せきがはら)へ。髙橋先生(たかはしせんせい)と﨑山(さきやま)"
+      "さん、"
+      "德永(とくなが)さんと瀨戸(せと)さん。〆切(しめきり)は二〇二四年(にせんにじゅうよねん)、三ヶ月後("
+      "さんかげつご)。";
   for (const char* mode : {"--extended-kanji", "--contextual"}) {
     SCOPED_TRACE(mode);
     std::vector<std::string> args = {"--format", "text", "--extended-kanji"};
@@ -174,7 +177,8 @@ TEST_F(ReadingOrvantaRubyTest, ExtendedKanjiRunsAreReadInBothModes) {
   }
   // Without the option the runs end at those characters: 𠮷 stands outside the run 野家.
   const std::string plain = run({"--format", "text"}, text).raw;
-  EXPECT_TRUE(plain.starts_with("佐(さ)々木(き)さんと人(ひと)々が関(せき)ヶ原(はら)へ。髙橋先生(はしせんせい)"))
+  EXPECT_TRUE(
+      plain.starts_with("佐(さ)々木(き)さんと人(ひと)々が関(せき)ヶ原(はら)へ。髙橋先生(はしせんせい)"))
       << plain;
 }
 
@@ -192,7 +196,10 @@ TEST_F(ReadingOrvantaRubyTest, SettingsFileChoosesTheReadingsAndOptionsOverrideI
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"no settings file: per run, code page 932's kanji", "", {}, {"時(とき)", "髙橋(はし)", "百目鬼(どめき)"}},
+      {"no settings file: per run, code page 932's kanji",
+       "",
+       {},
+       {"時(とき)", "髙橋(はし)", "百目鬼(どめき)"}},
       {"settings by the sentence, extended kanji, user dictionary",
        "# mine\nreading-source = contextual\nextended-kanji = yes\nuser-dictionary = names.tsv\n",
        {},
@@ -201,7 +208,10 @@ TEST_F(ReadingOrvantaRubyTest, SettingsFileChoosesTheReadingsAndOptionsOverrideI
        "reading-source = contextual\nextended-kanji = yes\nuser-dictionary = names.tsv\n",
        {"--per-run", "--no-extended-kanji", "--no-user-dictionary"},
        {"時(とき)", "髙橋(はし)", "百目鬼(どめき)"}},
-      {"another settings file", "extended-kanji = yes\n", {"--settings", "other.conf"}, {"8時(じ)", "髙橋(はし)"}},
+      {"another settings file",
+       "extended-kanji = yes\n",
+       {"--settings", "other.conf"},
+       {"8時(じ)", "髙橋(はし)"}},
       {"no settings file read", "reading-source = contextual\n", {"--no-settings"}, {"時(とき)"}},
   };
   for (const auto& c : cases) {
@@ -318,8 +328,9 @@ TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
   environment_ = {{"ORVANTA_MECAB_DICT_INDEX", ""}};
   const Outcome noCompiler = run({"--user-dictionary", "names.tsv"}, "漢字\n");
   EXPECT_EQ(noCompiler.exitCode, 1);
-  EXPECT_EQ(noCompiler.err, "orvanta-ruby: mecab-dict-index not found (install mecab-utils); it compiles the user "
-                            "dictionary\n");
+  EXPECT_EQ(noCompiler.err,
+            "orvanta-ruby: mecab-dict-index not found (install mecab-utils); it compiles the user "
+            "dictionary\n");
 }
 
 // Variant kanji are read through standard forms from Debian's data; without the data a text that
@@ -329,8 +340,9 @@ TEST_F(ReadingOrvantaRubyTest, MissingKanjiDataIsANotice) {
   const Outcome outcome = run({"--extended-kanji", "--format", "text"}, "髙橋さんと髙木さん。\n");
   EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
   EXPECT_EQ(outcome.raw, "髙橋さんと髙木さん。\n");
-  EXPECT_EQ(outcome.err, "orvanta-ruby: variant kanji (such as 髙 﨑) were read as they stand: "
-                         "/nonexistent/kanjidic2.xml.gz is missing (install kanjidic-xml and unicode-data)\n");
+  EXPECT_EQ(outcome.err,
+            "orvanta-ruby: variant kanji (such as 髙 﨑) were read as they stand: "
+            "/nonexistent/kanjidic2.xml.gz is missing (install kanjidic-xml and unicode-data)\n");
   EXPECT_EQ(run({"--extended-kanji", "--format", "text", "-q"}, "髙橋さん。\n").err, "");
   // A text without such a kanji does not need the data.
   EXPECT_EQ(run({"--extended-kanji", "--format", "text"}, "高橋さん。\n").err, "");

@@ -70,21 +70,34 @@ TEST(SettingsTest, EveryFaultIsToldWithItsLine) {
   };
   const std::string file = platform::pathToUtf8(kFile);
   const Case cases[] = {
-      {"no equals sign", "# settings\nreading-source contextual\n",
-       {file + ":2: expected \"key = value\", found \"reading-source contextual\""}, "2 行目: 「名前 = 値」"},
-      {"unknown key", "reading-sauce = per-run\n",
-       {file + ":1: unknown setting \"reading-sauce\" (known: reading-source, user-dictionary, extended-kanji)"},
+      {"no equals sign",
+       "# settings\nreading-source contextual\n",
+       {file + ":2: expected \"key = value\", found \"reading-source contextual\""},
+       "2 行目: 「名前 = 値」"},
+      {"unknown key",
+       "reading-sauce = per-run\n",
+       {file +
+        ":1: unknown setting \"reading-sauce\" (known: reading-source, user-dictionary, extended-kanji)"},
        "「reading-sauce」という設定はありません"},
-      {"bad value", "reading-source = sentence\n",
-       {file + ":1: reading-source is contextual or per-run, not \"sentence\""}, "contextual か per-run"},
-      {"bad flag", "extended-kanji = maybe\n", {file + ":1: extended-kanji is yes or no, not \"maybe\""},
+      {"bad value",
+       "reading-source = sentence\n",
+       {file + ":1: reading-source is contextual or per-run, not \"sentence\""},
+       "contextual か per-run"},
+      {"bad flag",
+       "extended-kanji = maybe\n",
+       {file + ":1: extended-kanji is yes or no, not \"maybe\""},
        "yes か no"},
       {"no value", "user-dictionary =\n", {file + ":1: user-dictionary has no value"}, "値がありません"},
-      {"set twice", "extended-kanji = yes\n\nextended-kanji = no\n",
-       {file + ":3: extended-kanji is set again (first on line 1)"}, "3 行目: extended-kanji が二度"},
-      {"not UTF-8", "extended-kanji = yes\nuser-dictionary = \xff\xfe.tsv\n",
-       {file + ":2: the line is not UTF-8 text"}, "UTF-8 のテキストではありません"},
-      {"every fault at once", "reading-source = sentence\nuser-dictionary = names.tsv\nfoo\n",
+      {"set twice",
+       "extended-kanji = yes\n\nextended-kanji = no\n",
+       {file + ":3: extended-kanji is set again (first on line 1)"},
+       "3 行目: extended-kanji が二度"},
+      {"not UTF-8",
+       "extended-kanji = yes\nuser-dictionary = \xff\xfe.tsv\n",
+       {file + ":2: the line is not UTF-8 text"},
+       "UTF-8 のテキストではありません"},
+      {"every fault at once",
+       "reading-source = sentence\nuser-dictionary = names.tsv\nfoo\n",
        {file + ":1: reading-source is contextual or per-run, not \"sentence\"",
         file + ":3: expected \"key = value\", found \"foo\""},
        "1 行目: "},
@@ -98,8 +111,10 @@ TEST(SettingsTest, EveryFaultIsToldWithItsLine) {
       for (const std::string& line : c.detail) detail += (detail.empty() ? "" : "\n") + line;
       EXPECT_EQ(error.detail(), detail) << c.what;
       EXPECT_EQ(error.problems().size(), c.detail.size()) << c.what;
-      EXPECT_NE(error.userMessage().find("設定ファイル「" + file + "」を使えません。"), std::string::npos) << c.what;
-      EXPECT_NE(error.userMessage().find(c.japanese), std::string::npos) << c.what << ": " << error.userMessage();
+      EXPECT_NE(error.userMessage().find("設定ファイル「" + file + "」を使えません。"), std::string::npos)
+          << c.what;
+      EXPECT_NE(error.userMessage().find(c.japanese), std::string::npos)
+          << c.what << ": " << error.userMessage();
     }
   }
 }
@@ -107,8 +122,9 @@ TEST(SettingsTest, EveryFaultIsToldWithItsLine) {
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("orvanta-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    folder_ =
+        fs::temp_directory_path() /
+        ("orvanta-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
