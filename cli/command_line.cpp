@@ -36,9 +36,12 @@ const char* const kUsage =
     "                              orvanta-ruby --format html --standalone -o page.html in.txt\n"
     "  --extended-kanji      also put ruby on kanji that code page 932 does not class as\n"
     "                        kanji: every CJK ideograph (髙 﨑 𠮷, extensions A and B,\n"
-    "                        compatibility ideographs); 々 〆 ヶ continue a run (人々 ひとびと)\n"
-    "                        and variation selectors stay with their kanji. Off by default.\n"
+    "                        compatibility ideographs), a variant read through its standard\n"
+    "                        form (髙橋 たかはし); 々 ヶ continue a run (人々 ひとびと), 〆 and 〇\n"
+    "                        stand in runs (〆切 しめきり, 二〇二四年), and variation selectors\n"
+    "                        stay with their kanji. Off by default.\n"
     "                              orvanta-ruby --extended-kanji -o - names.txt\n"
+    "  --no-extended-kanji   code page 932's kanji only, whatever the settings file says\n"
     "  -q, --quiet           no progress bar and no notices, errors only. The bar (percentage\n"
     "                        and throughput) shows on standard error for long texts when it\n"
     "                        is a terminal.       orvanta-ruby -q in.txt\n"
@@ -46,19 +49,21 @@ const char* const kUsage =
     "  Short options bundle as in other commands: -qo FILE is -q -o FILE.\n"
     "\n"
     "Readings come from the reverse conversion of the MeCab input method (IPAdic), one\n"
-    "lookup per kanji run with its okurigana, unless an option below says otherwise.\n"
+    "lookup per kanji run with its okurigana, unless the settings file or an option below\n"
+    "says otherwise.\n"
     "  --contextual          read each kanji run as it stands in its sentence: the whole text\n"
     "                        is analysed once (今日は晴れ: こんにち or きょう by context)\n"
     "                              orvanta-ruby --contextual -o - in.txt\n"
+    "  --per-run             read each kanji run alone with its okurigana (the default)\n"
     "  --user-dictionary FILE\n"
     "                        words with your readings, UTF-8 lines word<TAB>reading (坂本龍馬\n"
     "                        さかもとりょうま, 東海林 しょうじ). A word is kanji with or without\n"
-    "                        kana and applies wherever it stands: as a whole run, at its start\n"
-    "                        or end, or inside a longer run (山田太郎 with 山田 alone: 山田 from\n"
-    "                        the dictionary, 太郎 from the analyzer); the longer of two\n"
-    "                        overlapping words wins. The analyzer reads the words around it in\n"
-    "                        its light. Works with and without --contextual.\n"
+    "                        kana; it enters the analysis as a word, as a name does: it wins\n"
+    "                        where it stands as a word of its own and loses inside a longer\n"
+    "                        word (光 ひかる reads 光は as ひかる, 日光 still as にっこう). Works\n"
+    "                        with and without --contextual. Needs mecab-dict-index (mecab-utils).\n"
     "                              orvanta-ruby --user-dictionary names.tsv -o - in.txt\n"
+    "  --no-user-dictionary  use no user dictionary, whatever the settings file names\n"
     "  --readings FILE       a fixed table instead of the input method, for tests and\n"
     "                        reproducible runs: UTF-8 lines text<TAB>reading, where text is\n"
     "                        exactly what the scanner asks (a kanji run with all the hiragana\n"
@@ -67,6 +72,18 @@ const char* const kUsage =
     "                        --user-dictionary.   orvanta-ruby --readings fixed.tsv -o - in.txt\n"
     "  The MeCab dictionary is looked for in the folder $ORVANTA_MECAB_DICDIR when set,\n"
     "  else where Debian's mecab-ipadic-utf8 installs it.\n"
+    "\n"
+    "Settings: the settings file that orvanta-ruby shares with the tool orvanta,\n"
+    "$XDG_CONFIG_HOME/orvanta/settings.conf (~/.config/orvanta/settings.conf; on Windows\n"
+    "%APPDATA%\\Orvanta\\settings.conf), holds\n"
+    "\"key = value\" lines; # starts a comment line. Options override it.\n"
+    "  reading-source = contextual | per-run      (--contextual, --per-run)\n"
+    "  user-dictionary = FILE                     (--user-dictionary; relative to the file's\n"
+    "                                             folder, or ~/...)\n"
+    "  extended-kanji = yes | no                  (--extended-kanji, --no-extended-kanji)\n"
+    "  A faulty file stops the command with FILE:LINE: reason.\n"
+    "  --settings FILE       read FILE instead of the settings file\n"
+    "  --no-settings         read no settings file\n"
     "\n"
     "  -h, --help            show this help and exit\n"
     "  --version             show the version and exit\n";
@@ -164,12 +181,31 @@ Options parseOptions(int argc, char** argv) {
         if (auto v = value()) options.readings = *v;
       } else if (name == "--user-dictionary") {
         if (auto v = value()) options.userDictionary = *v;
-      } else if (name == "--contextual") {
-        flag(options.contextual);
+      } else if (name == "--no-user-dictionary") {
+        flag(options.noUserDictionary);
+      } else if (name == "--contextual" || name == "--per-run") {
+        const auto kind = name == "--contextual" ? reading::ReadingSourceKind::Contextual
+                                                 : reading::ReadingSourceKind::PerRun;
+        bool given = false;
+        flag(given);
+        if (options.readingSource && *options.readingSource != kind && !firstError) {
+          firstError = UsageError{"--contextual and --per-run cannot be used together"};
+        }
+        options.readingSource = kind;
       } else if (name == "--standalone") {
         flag(options.standalone);
-      } else if (name == "--extended-kanji") {
-        flag(options.extendedKanji);
+      } else if (name == "--extended-kanji" || name == "--no-extended-kanji") {
+        const bool extended = name == "--extended-kanji";
+        bool given = false;
+        flag(given);
+        if (options.extendedKanji && *options.extendedKanji != extended && !firstError) {
+          firstError = UsageError{"--extended-kanji and --no-extended-kanji cannot be used together"};
+        }
+        options.extendedKanji = extended;
+      } else if (name == "--settings") {
+        if (auto v = value()) options.settingsFile = *v;
+      } else if (name == "--no-settings") {
+        flag(options.noSettings);
       } else if (name == "--quiet") {
         flag(options.quiet);
       } else if (name == "--help") {
@@ -195,8 +231,14 @@ Options parseOptions(int argc, char** argv) {
     }
     options.format = *format;
   }
-  if (options.readings && options.contextual) {
+  if (options.readings && options.readingSource == reading::ReadingSourceKind::Contextual) {
     throw UsageError{"--readings and --contextual cannot be used together"};
+  }
+  if (options.userDictionary && options.noUserDictionary) {
+    throw UsageError{"--user-dictionary and --no-user-dictionary cannot be used together"};
+  }
+  if (options.settingsFile && options.noSettings) {
+    throw UsageError{"--settings and --no-settings cannot be used together"};
   }
   if (options.readings && options.userDictionary) {
     throw UsageError{

@@ -5,18 +5,24 @@
 #include <string>
 
 #include "engine/output_format.h"
+#include "reading/automatic_readings.h"
 
 namespace orvanta::cli {
 
+// What the command line says. The reading options left empty take the settings file's value, and
+// then the command's default.
 struct Options {
   std::string input = "-";
   std::optional<std::string> output;
   std::optional<std::string> readings;
   std::optional<std::string> userDictionary;
-  bool contextual = false;
+  bool noUserDictionary = false;
+  std::optional<reading::ReadingSourceKind> readingSource;  // --contextual, --per-run
+  std::optional<bool> extendedKanji;                        // --extended-kanji, --no-extended-kanji
+  std::optional<std::string> settingsFile;
+  bool noSettings = false;
   engine::OutputFormat format = engine::OutputFormat::Tagged;
   bool standalone = false;
-  bool extendedKanji = false;
   bool quiet = false;
   // --help or --version was given: it is answered, and nothing else on the line counts.
   bool help = false;

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "cli/command_line.h"
 #include "cli/progress_bar.h"
@@ -25,14 +24,15 @@
 #include "platform/files/atomic_file.h"
 #include "platform/files/file_identity.h"
 #include "platform/files/files.h"
+#include "platform/ime/kanji_dictionary.h"
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/ime/system_input_method.h"
 #include "platform/locale/utf.h"
+#include "reading/automatic_readings.h"
 #include "reading/basImm32.h"
-#include "reading/contextual_reading_source.h"
-#include "reading/extended_kanji_readings.h"
 #include "reading/kanji_to_kana.h"
 #include "reading/user_dictionary.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -101,40 +101,6 @@ void refuseOutputOverInput(const Input& input, const std::filesystem::path& outp
   }
 }
 
-// The input method's reading of a text depends on the text alone, and a long text asks for the
-// same kanji runs again and again: each distinct text is looked up once. The memory stays bounded
-// by starting afresh when the table is full.
-class RememberedReadings final : public orvanta::engine::ReadingSource {
- public:
-  explicit RememberedReadings(orvanta::engine::ReadingSource& lookup) : lookup_(lookup) {}
-  std::u16string reading(std::u16string_view text) override {
-    if (const auto known = readings_.find(std::u16string(text)); known != readings_.end())
-      return known->second;
-    if (readings_.size() >= kMaxTexts) readings_.clear();
-    std::u16string reading = lookup_.reading(text);
-    readings_.emplace(text, reading);
-    return reading;
-  }
-
- private:
-  static constexpr std::size_t kMaxTexts = 1 << 16;
-  orvanta::engine::ReadingSource& lookup_;
-  std::unordered_map<std::u16string, std::u16string> readings_;
-};
-
-// The reading sources of one run, each asking the one before it.
-struct ReadingSources {
-  std::unique_ptr<orvanta::platform::InputMethodApi> inputMethod;
-  std::unique_ptr<orvanta::reading::basImm32> ime;
-  std::vector<std::unique_ptr<orvanta::engine::ReadingSource>> chain;
-
-  orvanta::engine::ReadingSource& last() { return *chain.back(); }
-  template <typename Source, typename... Args>
-  void add(Args&&... args) {
-    chain.push_back(std::make_unique<Source>(std::forward<Args>(args)...));
-  }
-};
-
 // A table (--readings, --user-dictionary) read with the notation of the chosen format refused in its
 // texts; what it has to say (a text given twice) goes to standard error unless --quiet.
 orvanta::engine::TableReadingSource readTable(const std::string& path, const Options& options) {
@@ -148,19 +114,66 @@ orvanta::engine::TableReadingSource readTable(const std::string& path, const Opt
   return table;
 }
 
-int run(const Options& options) {
-  std::u16string withoutSelectors;  // the text the contextual source reads, with --extended-kanji
-  ReadingSources sources;
-  // The dictionaries load before anything is read, so that a missing one stops the command at once.
-  if (options.contextual || options.userDictionary) orvanta::platform::MecabAnalyzer::shared();
-  if (!options.contextual && !options.readings) {
-    // Each run takes the first candidate of its list only.
-    sources.inputMethod =
-        orvanta::platform::createSystemInputMethod(orvanta::platform::CandidateList::FirstOnly);
+// What the run reads with: the command line over the settings file over the command's defaults.
+struct Choices {
+  orvanta::reading::ReadingChoice reading;
+  std::optional<std::filesystem::path> userDictionary;
+};
+
+Choices choicesOf(const Options& options) {
+  orvanta::settings::Settings settings;
+  if (!options.noSettings) {
+    if (options.settingsFile) {
+      std::error_code ec;
+      if (!std::filesystem::exists(*options.settingsFile, ec)) {
+        throw InputError{*options.settingsFile + ": no such settings file"};
+      }
+      settings = orvanta::settings::loadSettings(*options.settingsFile);
+    } else if (const auto file = orvanta::settings::userSettingsFile(); !file.empty()) {
+      settings = orvanta::settings::loadSettings(file);
+    }
   }
+  Choices choices;
+  choices.reading.source = options.readingSource.value_or(
+      settings.readingSource.value_or(orvanta::reading::ReadingSourceKind::PerRun));
+  choices.reading.extendedKanji = options.extendedKanji.value_or(settings.extendedKanji.value_or(false));
   if (options.userDictionary) {
+    choices.userDictionary = std::filesystem::path(*options.userDictionary);
+  } else if (!options.noUserDictionary) {
+    choices.userDictionary = settings.userDictionary;
+  }
+  // A fixed table replaces the input method and the analyzer that the settings would choose.
+  if (options.readings) {
+    choices.reading.source = orvanta::reading::ReadingSourceKind::PerRun;
+    choices.userDictionary.reset();
+  }
+  return choices;
+}
+
+// Variant kanji were met and the data that reads them is not installed: said once, as a notice.
+void noticeMissingKanjiData(const Options& options) {
+  const orvanta::platform::KanjiDictionary* kanji = orvanta::platform::KanjiDictionary::sharedIfLoaded();
+  if (options.quiet || kanji == nullptr || kanji->missingFiles().empty()) return;
+  std::string files;
+  for (const std::string& file : kanji->missingFiles()) files += (files.empty() ? "" : ", ") + file;
+  std::cerr << kProgram << ": variant kanji (such as 髙 﨑) were read as they stand: " << files
+            << " is missing (install kanjidic-xml and unicode-data)\n";
+}
+
+int run(const Options& options) {
+  const Choices choices = choicesOf(options);
+  const bool contextual = choices.reading.source == orvanta::reading::ReadingSourceKind::Contextual;
+  // The dictionaries load before anything is read, so that a missing one stops the command at once.
+  if (contextual || choices.userDictionary) orvanta::platform::MecabAnalyzer::shared();
+  std::unique_ptr<orvanta::platform::InputMethodApi> inputMethod;
+  if (!contextual && !options.readings) {
+    // Each run takes the first candidate of its list only.
+    inputMethod = orvanta::platform::createSystemInputMethod(orvanta::platform::CandidateList::FirstOnly);
+  }
+  if (choices.userDictionary) {
+    const std::string name = orvanta::platform::pathToUtf8(*choices.userDictionary);
     orvanta::platform::MecabAnalyzer::shared().setUserWords(
-        orvanta::reading::userWordsOf(readTable(*options.userDictionary, options), *options.userDictionary));
+        orvanta::reading::userWordsOf(readTable(name, options), name));
   }
 
   const bool toStandardOutput =
@@ -192,26 +205,19 @@ int run(const Options& options) {
     std::cerr << kProgram << ": " << inputName << ": the text is empty; the output holds no text\n";
   }
 
+  std::unique_ptr<orvanta::engine::ReadingSource> table;
+  std::unique_ptr<orvanta::reading::basImm32> ime;
+  std::unique_ptr<orvanta::reading::KanjiToKana> kanjiToKana;
+  orvanta::engine::ReadingSource* perRun = nullptr;
   if (options.readings) {
-    sources.add<orvanta::engine::TableReadingSource>(readTable(*options.readings, options));
-  } else if (options.contextual) {
-    // Variation selectors choose glyphs: the analysis reads the text without them, and so are the
-    // runs asked of it. The source reads the text where it stands, for the whole run.
-    if (options.extendedKanji) withoutSelectors = orvanta::reading::withoutVariationSelectors(decoded.text);
-    sources.add<orvanta::reading::ContextualReadingSource>(
-        options.extendedKanji ? std::u16string_view(withoutSelectors) : std::u16string_view(decoded.text),
-        options.extendedKanji);
-    if (options.extendedKanji) sources.add<orvanta::reading::VariationSelectorFilter>(sources.last());
-  } else {
-    sources.ime = std::make_unique<orvanta::reading::basImm32>(*sources.inputMethod,
-                                                               orvanta::platform::batchInputWindow());
-    sources.add<orvanta::reading::KanjiToKana>(*sources.ime);
-    if (options.extendedKanji) {
-      sources.add<orvanta::reading::BeyondCp932Readings>(sources.last());
-      sources.add<orvanta::reading::VariationSelectorFilter>(sources.last());
-    }
-    sources.add<RememberedReadings>(sources.last());
+    table = std::make_unique<orvanta::engine::TableReadingSource>(readTable(*options.readings, options));
+    perRun = table.get();
+  } else if (inputMethod) {
+    ime = std::make_unique<orvanta::reading::basImm32>(*inputMethod, orvanta::platform::batchInputWindow());
+    kanjiToKana = std::make_unique<orvanta::reading::KanjiToKana>(*ime);
+    perRun = kanjiToKana.get();
   }
+  orvanta::reading::AutomaticReadings readings(decoded.text, choices.reading, perRun);
 
   std::optional<orvanta::engine::ExchangeFileWriter> file;
   orvanta::engine::ByteSink sink;
@@ -239,11 +245,12 @@ int run(const Options& options) {
   const auto writer = orvanta::engine::makeFormatWriter(options.format, sink, html);
 
   orvanta::cli::ProgressBar progress(stderr, !options.quiet && ::isatty(STDERR_FILENO) == 1);
-  orvanta::engine::ScanOptions scan;
-  scan.extendedKanji = options.extendedKanji;
-  orvanta::engine::scanText(decoded.text, sources.last(), progress, *writer, scan);
+  // A fixed table answers exactly the texts it holds, with nothing around it.
+  orvanta::engine::ReadingSource& source = table ? *table : readings.source();
+  orvanta::engine::scanText(decoded.text, source, progress, *writer, readings.scanOptions());
   writer->finish();
   progress.finish();
+  noticeMissingKanjiData(options);
 
   if (file) {
     file->close();
@@ -282,6 +289,11 @@ int main(int argc, char** argv) {
   } catch (const InputError& error) {
     std::cerr << kProgram << ": " << error.message << "\n";
     return 1;
+  } catch (const orvanta::settings::SettingsError& error) {
+    // FILE:LINE: reason, one line per fault, as editors take them.
+    std::cerr << error.detail() << "\n"
+              << kProgram << ": the settings file cannot be used; correct it, or run with --no-settings\n";
+    return 2;
   } catch (const orvanta::Error& error) {
     std::cerr << kProgram << ": " << error.detail() << "\n";
     return 1;

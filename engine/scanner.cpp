@@ -94,6 +94,8 @@ class Scan {
 
   // A run of kanji may be continued: kanji are pending and no okurigana after them.
   bool runOpen() const { return !myK_Buff.empty() && myH_Buff.empty(); }
+  // The last unit of the pending kanji run.
+  char16_t lastKanji() const { return myK_Buff.back(); }
 
  private:
   ReadingSource& source_;
@@ -154,8 +156,9 @@ void scanText(std::u16string_view text, ReadingSource& source, ScanProgress& pro
       }
       const std::u16string_view myChar = text.substr(at, length);
       const CharClass charClass = length == 1 ? classOf(unit) : CharClass::Other;
-      if (charClass == CharClass::Kanji || isExtendedKanji(codePoint) ||
-          (continuesKanjiRun(codePoint) && scan.runOpen())) {
+      const bool continues = continuesKanjiRun(codePoint) && scan.runOpen() &&
+                             (codePoint != U'〇' || continuesNumber(scan.lastKanji()));
+      if (charClass == CharClass::Kanji || isExtendedKanji(codePoint) || continues) {
         scan.kanji(myChar);
       } else if (charClass == CharClass::Hiragana) {
         scan.hiragana(myChar);
@@ -181,10 +184,10 @@ void scanText(std::u16string_view text, ReadingSource& source, ScanProgress& pro
 }
 
 void scanText(std::u16string_view text, ReadingSource& source, ScanProgress& progress,
-              std::u16string& myTag_Buff) {
+              std::u16string& myTag_Buff, const ScanOptions& options) {
   myTag_Buff.reserve(myTag_Buff.size() + text.size() * 2);
   TagTextAppender appender(myTag_Buff);
-  scanText(text, source, progress, appender);
+  scanText(text, source, progress, appender, options);
 }
 
 }  // namespace orvanta::engine

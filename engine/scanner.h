@@ -24,7 +24,7 @@ void scanText(std::u16string_view text, ReadingSource& source, ScanProgress& pro
 // Appends the tagged form of `text` to `myTag_Buff`, which the caller has started with
 // startTagText.
 void scanText(std::u16string_view text, ReadingSource& source, ScanProgress& progress,
-              std::u16string& myTag_Buff);
+              std::u16string& myTag_Buff, const ScanOptions& options = {});
 
 // Appends the ruby group of the kanji run with the reading of the run and its okurigana, cut by
 // the okurigana's count, then the okurigana; empties both runs.

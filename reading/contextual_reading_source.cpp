@@ -444,11 +444,9 @@ std::optional<std::u16string> ContextualReadingSource::runReading(std::size_t st
 }
 
 std::u16string ContextualReadingSource::reading(std::u16string_view text) {
-  std::u16string found = readingOfRun(text);
-  // A kanji that the dictionary does not know (髙, 𠮷) would stand in its own reading: no ruby is
-  // better than ruby that shows the kanji again.
-  if (extendedKanji_ && std::any_of(found.begin(), found.end(), isExtendedRunUnit)) return {};
-  return found;
+  // A kanji that the dictionary does not know (𠮷) would stand in its own reading, and a symbol
+  // (〆 read as itself) in its own: no ruby is better than ruby that shows them again.
+  return platform::kanaOnly(readingOfRun(text)).value_or(std::u16string());
 }
 
 std::u16string ContextualReadingSource::readingOfRun(std::u16string_view text) {

@@ -1,9 +1,13 @@
 // Readings of extended kanji runs.
 #include "reading/extended_kanji_readings.h"
 
+#include <optional>
+
 #include "engine/char_class.h"
+#include "platform/ime/kanji_dictionary.h"
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/locale/cp932.h"
+#include "platform/locale/kana.h"
 #include "reading/kanji_to_kana.h"
 
 namespace orvanta::reading {
@@ -24,8 +28,44 @@ std::u16string withoutVariationSelectors(std::u16string_view text) {
   return out;
 }
 
-std::u16string VariationSelectorFilter::reading(std::u16string_view text) {
-  return then_.reading(withoutVariationSelectors(text));
+std::u16string readableForm(std::u16string_view text) {
+  std::u16string out = withoutVariationSelectors(text);
+  // The kanji dictionary is read only for a text that holds a kanji outside JIS X 0208.
+  const platform::KanjiDictionary* dictionary = nullptr;
+  std::u16string readable;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const char16_t unit = out[i];
+    char32_t codePoint = unit;
+    std::size_t length = 1;
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < out.size() && out[i + 1] >= 0xDC00 &&
+        out[i + 1] <= 0xDFFF) {
+      codePoint = 0x10000 + ((unit - 0xD800u) << 10) + (out[i + 1] - 0xDC00u);
+      length = 2;
+    }
+    std::optional<char32_t> standard;
+    if (codePoint >= 0x3400 && engine::isExtendedKanji(codePoint) &&
+        !platform::KanjiDictionary::isJisX0208Kanji(codePoint)) {
+      if (dictionary == nullptr) {
+        dictionary = &platform::KanjiDictionary::shared();
+        readable.assign(out, 0, i);
+      }
+      standard = dictionary->standardFormOf(codePoint);
+    }
+    if (dictionary != nullptr) {
+      // Standard forms are kanji of JIS X 0208, one unit each.
+      if (standard) {
+        readable.push_back(static_cast<char16_t>(*standard));
+      } else {
+        readable.append(out, i, length);
+      }
+    }
+    i += length - 1;
+  }
+  return dictionary == nullptr ? out : readable;
+}
+
+std::u16string ReadableFormFilter::reading(std::u16string_view text) {
+  return then_.reading(readableForm(text));
 }
 
 std::u16string BeyondCp932Readings::reading(std::u16string_view text) {
@@ -48,7 +88,7 @@ std::u16string BeyondCp932Readings::reading(std::u16string_view text) {
     }
     reading += morpheme.surface;
   }
-  return normalizeReading(reading);
+  return platform::kanaOnly(normalizeReading(reading)).value_or(std::u16string());
 }
 
 }  // namespace orvanta::reading

@@ -12,10 +12,17 @@ namespace orvanta::reading {
 // `text` without its variation selectors: they choose a glyph and leave the reading alone.
 std::u16string withoutVariationSelectors(std::u16string_view text);
 
-// Asks `then` for the text without its variation selectors.
-class VariationSelectorFilter final : public engine::ReadingSource {
+// `text` as the readings' dictionaries can read it: without its variation selectors, and each
+// variant kanji outside JIS X 0208 in its standard form (髙橋 as 高橋, 﨑山 as 崎山, 德永 as 徳永),
+// which the kanji dictionary gives; every other character as it is. Each character maps on its
+// own, so the form of a part of a text is that part of the text's form.
+std::u16string readableForm(std::u16string_view text);
+
+// Asks `then` for readableForm(text): the ruby stands over the text's own characters, read as
+// their standard forms.
+class ReadableFormFilter final : public engine::ReadingSource {
  public:
-  explicit VariationSelectorFilter(engine::ReadingSource& then) : then_(then) {}
+  explicit ReadableFormFilter(engine::ReadingSource& then) : then_(then) {}
   std::u16string reading(std::u16string_view text) override;
 
  private:

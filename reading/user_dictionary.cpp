@@ -2,6 +2,7 @@
 #include "reading/user_dictionary.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/locale/utf.h"
 #include "reading/contextual_reading_source.h"
@@ -41,6 +42,11 @@ std::vector<platform::UserWord> userWordsOf(const engine::TableReadingSource& ta
   words.reserve(entries.size());
   for (const auto& [text, given] : entries) {
     if (std::any_of(text.begin(), text.end(), isSpace)) fail(name, text, "the text holds a space");
+    if (text.size() > platform::MecabAnalyzer::kLongestUserWord) {
+      fail(name, text,
+           "the text is longer than " + std::to_string(platform::MecabAnalyzer::kLongestUserWord) +
+               " characters");
+    }
     const std::u16string reading = normalizeReading(given);
     if (reading.empty()) fail(name, text, "the reading is empty");
     if (!std::all_of(reading.begin(), reading.end(), isReadingKana)) {

@@ -1,5 +1,5 @@
 // The user dictionary of names and terms (--user-dictionary): UTF-8 lines text<TAB>reading, each a
-// word that the analyzer then reads as one word with the user's reading wherever it stands.
+// word that enters the analysis with the user's reading and competes with the dictionary's words.
 #pragma once
 
 #include <filesystem>
@@ -11,9 +11,10 @@
 
 namespace orvanta::reading {
 
-// The words of a table, checked: a text without spaces, a reading of kana (hiragana, katakana or
-// half-width katakana, given back as katakana) that fits the kana written in the text (東海林さん
-// must read …さん). A word that fails is a ReadingTableError naming `name` and the word.
+// The words of a table, checked: a text without spaces, of at most kLongestUserWord units; a
+// reading of kana (hiragana, katakana or half-width katakana, given back as katakana) that fits the
+// kana written in the text (東海林さん must read …さん). A word that fails is a ReadingTableError naming
+// `name` and the word.
 std::vector<platform::UserWord> userWordsOf(const engine::TableReadingSource& table, const std::string& name);
 
 // Reads and checks the file; its texts hold none of `notation`'s characters (TableReadingSource).

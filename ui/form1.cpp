@@ -51,9 +51,9 @@ void Form1::automaticRun() {
   // has been shown by the bridge.
   const std::u16string text = layout_.ID_getSelectionText().text;
   if (text.empty()) return;
-  engine::ReadingSource& source = readings_.kanjiToKana();
+  const AutomaticRun run = readings_.automaticRun(text);
   ProgressBarSink progress(view_);
-  engine::scanText(text, source, progress, myTag_Buff_);
+  engine::scanText(text, run.source, progress, myTag_Buff_, run.scan);
   view_.setProgressValue(0.0f);
   const engine::ExchangeFile exchangeFile = saveText_(myTag_Buff_);
   layout_.ID_setTagedText(exchangeFile.path());

@@ -26,7 +26,16 @@ constexpr const char* kUsage =
     "  QT-OPTIONS     Qt's own, such as -platform offscreen or -display :1\n"
     "\n"
     "Readings come from MeCab with IPAdic (Debian's mecab-ipadic-utf8), or from the folder\n"
-    "$ORVANTA_MECAB_DICDIR when set.\n";
+    "$ORVANTA_MECAB_DICDIR when set. The automatic run reads each kanji run in its sentence\n"
+    "(8時45分: じ, ふん) and takes every kanji of names (髙橋 たかはし, 佐々木, 〆切, 二〇二四年).\n"
+    "\n"
+    "Settings: $XDG_CONFIG_HOME/orvanta/settings.conf (~/.config/orvanta/settings.conf),\n"
+    "shared with orvanta-ruby, \"key = value\" lines and # comment lines:\n"
+    "  reading-source = contextual | per-run   by the sentence (default), or run by run\n"
+    "  user-dictionary = FILE                  word<TAB>reading lines (relative to the\n"
+    "                                          file's folder, or ~/...)\n"
+    "  extended-kanji = yes | no               every kanji (default), or code page 932's\n"
+    "A faulty file is told in a message box, and the tool starts with its defaults.\n";
 
 // Whether Qt will find a display to open: without one it aborts in QApplication's constructor.
 bool displayGiven(int argc, char** argv) {

@@ -6,8 +6,9 @@
 namespace orvanta::ui {
 
 InputMethodReadingLookup::InputMethodReadingLookup(InputMethodFactory makeInputMethod,
-                                                   WindowHandleSource mainWindow)
-    : makeInputMethod_(std::move(makeInputMethod)), mainWindow_(std::move(mainWindow)) {}
+                                                   WindowHandleSource mainWindow,
+                                                   reading::ReadingChoice choice)
+    : makeInputMethod_(std::move(makeInputMethod)), mainWindow_(std::move(mainWindow)), choice_(choice) {}
 
 InputMethodReadingLookup::~InputMethodReadingLookup() = default;
 
@@ -29,6 +30,16 @@ reading::ReadingCandidateList InputMethodReadingLookup::IME_getReadingList(std::
 engine::ReadingSource& InputMethodReadingLookup::kanjiToKana() {
   ime();
   return *kanjiToKana_;
+}
+
+AutomaticRun InputMethodReadingLookup::automaticRun(std::u16string_view text) {
+  run_.reset();
+  // The per-run source asks the input method, which is made here when it is not yet; the
+  // contextual one analyses the text itself.
+  engine::ReadingSource* perRun =
+      choice_.source == reading::ReadingSourceKind::PerRun ? &kanjiToKana() : nullptr;
+  run_ = std::make_unique<reading::AutomaticReadings>(text, choice_, perRun);
+  return {run_->source(), run_->scanOptions()};
 }
 
 }  // namespace orvanta::ui

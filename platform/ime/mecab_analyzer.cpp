@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <unordered_map>
+#include <optional>
+#include <utility>
 
 #include "platform/ime/compound_dictionary.h"
 #include "platform/ime/historical_kana.h"
 #include "platform/ime/input_method_error.h"
+#include "platform/ime/mecab_user_dictionary.h"
 #include "platform/ime/reading_adjustments.h"
 #include "platform/locale/utf.h"
 
@@ -162,33 +164,50 @@ void utf16ToUtf8Into(std::u16string_view text, std::string& out) {
   }
 }
 
-// An occurrence of a user word in the text being analysed, in bytes of its UTF-8 form.
-struct UserSpan {
-  std::size_t begin;
-  std::size_t end;
-  const UserWord* word;
-};
+// Marks the words of the user dictionary: the last field of their features.
+constexpr std::string_view kUserWordMark = ",orvanta-user-word";
 
-// The user words of one text and where they stand, for the nodes of its lattice.
-struct UserSpans {
-  const char* sentence = nullptr;
-  std::vector<UserSpan> spans;  // by position, not overlapping
+// The cost in the analysis of the user's word `word`, by its number of characters. A word of one
+// kanji at 3,000, with the context ids of a name, wins where it stands as a word of its own (光は,
+// 一が来た) over the dictionary's common noun and numeral, and loses inside a longer word of the
+// dictionary (日光, 一番, 第一, 誠実, 大学): at 1,500 it took 第一 apart, at 4,000 光 lost to
+// ひかり. A word of two wins over the dictionary's own reading of the same name (山田 at 4,494)
+// and still loses inside a longer name (小山田さん). Each further character lowers the cost by more
+// than the dictionary gives a surname followed by a given name (-7,009 in IPAdic's connections): a
+// longer word of the user's then wins over the shorter ones it holds (坂本龍馬 over 坂本 + 龍馬).
+int userWordCost(std::u16string_view word) {
+  std::size_t characters = 0;
+  for (const char16_t unit : word) characters += unit >= 0xDC00 && unit <= 0xDFFF ? 0 : 1;
+  if (characters <= 1) return 3000;
+  if (characters == 2) return 2000;
+  return std::max(-20000, 2000 - 4500 * static_cast<int>(characters - 2));
+}
 
-  const UserWord* wordAt(const MeCab::Node* node) const {
-    if (spans.empty() || sentence == nullptr) return nullptr;
-    const auto begin = static_cast<std::size_t>(node->surface - sentence);
-    const auto found = std::lower_bound(spans.begin(), spans.end(), begin,
-                                        [](const UserSpan& span, std::size_t at) { return span.begin < at; });
-    if (found == spans.end() || found->begin != begin || found->end != begin + node->length) return nullptr;
-    return found->word;
+// A word of the user's as modernKanaSpelling respells it where a verb's ending fits after it: ゐ
+// and ゑ as い and え, and ひ ふ へ right after a kanji as い う え (思ひ出 as 思い出). The
+// respelling of a text depends on what follows; a lone word is respelt wherever it could be.
+std::u16string modernSpellingOfWord(std::u16string_view word) {
+  std::u16string modern(word);
+  for (std::size_t i = 0; i < modern.size(); ++i) {
+    const char16_t unit = modern[i];
+    const bool afterKanji = i > 0 && word[i - 1] >= u'\u4E00' && word[i - 1] <= u'\u9FFF';
+    if (unit == u'ゐ') modern[i] = u'い';
+    if (unit == u'ゑ') modern[i] = u'え';
+    if (afterKanji && unit == u'ひ') modern[i] = u'い';
+    if (afterKanji && unit == u'ふ') modern[i] = u'う';
+    if (afterKanji && unit == u'へ') modern[i] = u'え';
   }
-};
+  return modern;
+}
 
-void fillMorpheme(const MeCab::Node* node, const UserSpans& user, const FeatureLayout& layout,
-                  Morpheme& morpheme) {
+bool isUserWord(const char* feature) {
+  return feature != nullptr && std::string_view(feature).ends_with(kUserWordMark);
+}
+
+void fillMorpheme(const MeCab::Node* node, const FeatureLayout& layout, Morpheme& morpheme) {
   decodeInto(std::string_view(node->surface, node->length), morpheme.surface);
-  if (const UserWord* word = user.wordAt(node)) {
-    morpheme.reading = word->reading;
+  if (node->stat != MECAB_UNK_NODE && isUserWord(node->feature)) {
+    decodeInto(readingField(node->feature, layout), morpheme.reading);
     morpheme.userWord = true;
     morpheme.wordClass = WordClass::Other;
     return;
@@ -205,13 +224,13 @@ void fillMorpheme(const MeCab::Node* node, const UserSpans& user, const FeatureL
 }
 
 // The lattice's current analysis in `analysis`, whose elements (and their strings) are reused.
-void fillAnalysis(const MeCab::Lattice* lattice, const UserSpans& user, const FeatureLayout& layout,
+void fillAnalysis(const MeCab::Lattice* lattice, const FeatureLayout& layout,
                   std::vector<Morpheme>& analysis) {
   std::size_t count = 0;
   for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
     if (count == analysis.size()) analysis.emplace_back();
-    fillMorpheme(node, user, layout, analysis[count++]);
+    fillMorpheme(node, layout, analysis[count++]);
   }
   analysis.resize(count);
 }
@@ -224,7 +243,7 @@ class NodeMemo {
     for (std::size_t i = 0; i < used_; ++i) slotOfId_[nodes_[i]->id] = kNone;
     used_ = 0;
   }
-  const Morpheme& morphemeOf(const MeCab::Node* node, const UserSpans& user, const FeatureLayout& layout) {
+  const Morpheme& morphemeOf(const MeCab::Node* node, const FeatureLayout& layout) {
     // MeCab numbers the nodes of a lattice from 0: the number finds the word at once.
     if (node->id >= slotOfId_.size()) slotOfId_.resize(node->id + 1, kNone);
     if (const std::uint32_t slot = slotOfId_[node->id]; slot != kNone) return morphemes_[slot];
@@ -234,7 +253,7 @@ class NodeMemo {
     }
     nodes_[used_] = node;
     slotOfId_[node->id] = static_cast<std::uint32_t>(used_);
-    fillMorpheme(node, user, layout, morphemes_[used_]);
+    fillMorpheme(node, layout, morphemes_[used_]);
     return morphemes_[used_++];
   }
 
@@ -246,12 +265,12 @@ class NodeMemo {
   std::size_t used_ = 0;
 };
 
-void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, const UserSpans& user,
-                  const FeatureLayout& layout, std::vector<Morpheme>& analysis) {
+void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, const FeatureLayout& layout,
+                  std::vector<Morpheme>& analysis) {
   std::size_t count = 0;
   for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-    const Morpheme& morpheme = memo.morphemeOf(node, user, layout);
+    const Morpheme& morpheme = memo.morphemeOf(node, layout);
     if (count == analysis.size()) analysis.emplace_back();
     analysis[count].surface.assign(morpheme.surface);
     analysis[count].reading.assign(morpheme.reading);
@@ -294,94 +313,11 @@ std::vector<Morpheme> adjustAroundUserWords(std::vector<Morpheme> analysis) {
   return adjusted;
 }
 
-std::vector<Morpheme> morphemesOf(const MeCab::Lattice* lattice, const UserSpans& user,
-                                  const FeatureLayout& layout) {
+std::vector<Morpheme> morphemesOf(const MeCab::Lattice* lattice, const FeatureLayout& layout) {
   std::vector<Morpheme> analysis;
-  fillAnalysis(lattice, user, layout, analysis);
+  fillAnalysis(lattice, layout, analysis);
   return adjustAroundUserWords(std::move(analysis));
 }
-
-// The user words of `text` as lattice constraints, longest first where occurrences overlap.
-class UserDictionary {
- public:
-  void set(std::vector<UserWord> words) {
-    words_ = std::move(words);
-    byFirstUnit_.clear();
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-      if (!words_[i].surface.empty()) byFirstUnit_[words_[i].surface.front()].push_back(i);
-    }
-  }
-
-  // Finds the words in `text` and puts where they stand in its UTF-8 form into `spans`.
-  void find(std::u16string_view text, UserSpans& spans) const {
-    spans.spans.clear();
-    spans.sentence = nullptr;
-    if (byFirstUnit_.empty()) return;
-    struct Found {
-      std::size_t at;
-      std::size_t length;
-      const UserWord* word;
-    };
-    std::vector<Found> found;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-      const auto candidates = byFirstUnit_.find(text[at]);
-      if (candidates == byFirstUnit_.end()) continue;
-      for (const std::size_t index : candidates->second) {
-        const std::u16string& surface = words_[index].surface;
-        if (text.substr(at, surface.size()) == surface) found.push_back({at, surface.size(), &words_[index]});
-      }
-    }
-    if (found.empty()) return;
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found& a, const Found& b) { return a.length > b.length; });
-    std::vector<bool> taken(text.size(), false);
-    std::vector<Found> chosen;
-    for (const Found& candidate : found) {
-      if (std::any_of(taken.begin() + candidate.at, taken.begin() + candidate.at + candidate.length,
-                      [](bool t) { return t; }))
-        continue;
-      std::fill(taken.begin() + candidate.at, taken.begin() + candidate.at + candidate.length, true);
-      chosen.push_back(candidate);
-    }
-    std::sort(chosen.begin(), chosen.end(), [](const Found& a, const Found& b) { return a.at < b.at; });
-    // UTF-8 offsets of the UTF-16 positions, as utf16ToUtf8Into encodes them.
-    std::size_t unit = 0, byte = 0;
-    const auto advanceTo = [&](std::size_t target) {
-      while (unit < target) {
-        const char16_t c = text[unit];
-        if (c >= 0xD800 && c <= 0xDBFF && unit + 1 < text.size() && text[unit + 1] >= 0xDC00 &&
-            text[unit + 1] <= 0xDFFF) {
-          byte += 4;
-          unit += 2;
-        } else {
-          byte += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-          ++unit;
-        }
-      }
-      return byte;
-    };
-    for (const Found& word : chosen) {
-      const std::size_t begin = advanceTo(word.at);
-      const std::size_t end = advanceTo(word.at + word.length);
-      spans.spans.push_back({begin, end, word.word});
-    }
-  }
-
-  // Constrains the lattice, which holds the bytes [from, to) of the text, to read each word found
-  // there as one word.
-  static void constrain(const UserSpans& spans, std::size_t from, std::size_t to, MeCab::Lattice* lattice) {
-    for (const UserSpan& span : spans.spans) {
-      if (span.begin < from || span.end > to) continue;
-      // "*": any word of the dictionary or any unknown word that spans exactly these characters,
-      // so that the words around it connect to it as to a word of its kind.
-      lattice->set_feature_constraint(span.begin - from, span.end - from, "*");
-    }
-  }
-
- private:
-  std::vector<UserWord> words_;
-  std::unordered_map<char16_t, std::vector<std::size_t>> byFirstUnit_;
-};
 
 // A text of up to this many bytes of UTF-8 (some 1,300 kanji, several sentences) is analysed
 // whole, as MeCab alone would. A longer one goes to MeCab a window at a time: one lattice over a
@@ -413,10 +349,105 @@ struct MecabAnalyzer::Impl {
   std::vector<Morpheme> analysis;           // the analysis handed to visitors, reused
   std::vector<std::vector<Morpheme>> seen;  // the analyses of the current lattice, as MeCab gave them
   NodeMemo nodes;                           // the words of the current N-best lattice
-  UserDictionary userDictionary;
-  UserSpans userSpans;  // where the user's words stand in the text being analysed
   FeatureLayout layout;
+  bool userWords = false;  // whether the model holds a user dictionary
+
+  // Loads the model of the dictionary, with the compiled user dictionary `userDictionary` when
+  // one is given; the one loaded before stays when this fails.
+  void load(const std::string& userDictionary);
+  // The context ids that the user's word `surface` takes: those of the dictionary's own entry
+  // for it as a name (a surname for 山田, a given name for 光, a place for 百目鬼), the likeliest
+  // one; else those of a given name. The analysis then joins it to さん and particles, and to the
+  // names around it, as it joins the names it knows.
+  std::pair<int, int> contextIdsOf(const std::string& surface);
+  // The entry of the user dictionary for `surface` read as `reading` (katakana).
+  DictionaryEntry entryOf(const std::u16string& surface, const std::u16string& reading);
+  // The context ids of a given name in the dictionary, found once.
+  std::optional<std::pair<int, int>> givenName;
 };
+
+void MecabAnalyzer::Impl::load(const std::string& userDictionary) {
+  // The dictionary's own dicrc serves as the configuration, so no system mecabrc is needed.
+  const std::string rcFile = (std::filesystem::path(dictionaryDir) / "dicrc").string();
+  std::vector<const char*> argv = {"mecab", "-r", rcFile.c_str(), "-d", dictionaryDir.c_str()};
+  if (!userDictionary.empty()) argv.insert(argv.end(), {"-u", userDictionary.c_str()});
+  std::unique_ptr<MeCab::Model> loaded(
+      MeCab::createModel(static_cast<int>(argv.size()), const_cast<char**>(argv.data())));
+  if (!loaded) {
+    std::string why = MeCab::getLastError() ? MeCab::getLastError() : "unknown error";
+    std::replace(why.begin(), why.end(), '\n', ' ');  // the command line shows one line
+    if (!userDictionary.empty()) {
+      throw InputMethodError("ユーザー辞書を読み込めませんでした。",
+                             "cannot load the compiled user dictionary " + userDictionary + ": " + why);
+    }
+    throw InputMethodError("読みの辞書 (MeCab) を読み込めません。mecab-ipadic-utf8 を入れ直してください。",
+                           "cannot load the MeCab dictionary " + dictionaryDir + ": " + why);
+  }
+  const MeCab::DictionaryInfo* info = loaded->dictionary_info();
+  const std::string charset = info && info->charset ? info->charset : "";
+  if (charset != "utf8" && charset != "utf-8" && charset != "UTF-8" && charset != "UTF8") {
+    throw InputMethodError(
+        "読みの辞書 (MeCab) が UTF-8 ではありません。mecab-ipadic-utf8 の辞書を使ってください。",
+        "the MeCab dictionary " + dictionaryDir + " is in " + charset + ", not UTF-8");
+  }
+  std::unique_ptr<MeCab::Tagger> newTagger(loaded->createTagger());
+  std::unique_ptr<MeCab::Lattice> newLattice(loaded->createLattice());
+  if (!newTagger || !newLattice) {
+    throw InputMethodError("読みの辞書 (MeCab) を読み込めません。",
+                           "cannot create a MeCab tagger for " + dictionaryDir);
+  }
+  nodes.clear();  // its nodes belonged to the old lattice
+  lattice = std::move(newLattice);
+  tagger = std::move(newTagger);
+  model = std::move(loaded);
+}
+
+std::pair<int, int> MecabAnalyzer::Impl::contextIdsOf(const std::string& surface) {
+  // Every word of the dictionary that starts at the first character is among the lattice's nodes
+  // there.
+  const auto bestName = [this](const char* text, bool whole) -> std::optional<std::pair<int, int>> {
+    const std::size_t length = std::strlen(text);
+    lattice->set_request_type(MECAB_ONE_BEST);
+    lattice->set_sentence(text, length);
+    if (!tagger->parse(lattice.get())) return std::nullopt;
+    const MeCab::Node* best = nullptr;
+    for (const MeCab::Node* node = lattice->begin_nodes(0); node; node = node->bnext) {
+      if (node->stat != MECAB_NOR_NODE || node->feature == nullptr || isUserWord(node->feature)) continue;
+      if (whole && node->length != length) continue;
+      const std::string_view feature(node->feature);
+      const bool name =
+          whole ? feature.starts_with("名詞,固有名詞,") : feature.starts_with("名詞,固有名詞,人名,名,");
+      if (name && (best == nullptr || node->wcost < best->wcost)) best = node;
+    }
+    if (best == nullptr) return std::nullopt;
+    return std::pair<int, int>{best->lcAttr, best->rcAttr};
+  };
+  if (const auto ids = bestName(surface.c_str(), true)) return *ids;
+  if (!givenName) {
+    // A common given name has one entry as a name in IPAdic and UniDic alike.
+    for (const char* probe : {"誠", "太郎", "花子"}) {
+      if ((givenName = bestName(probe, false))) break;
+    }
+  }
+  if (!givenName) {
+    throw InputMethodError(
+        "この読みの辞書にはユーザー辞書を組み込めません。",
+        "the MeCab dictionary " + dictionaryDir + " has no given name to class the user's words by");
+  }
+  return *givenName;
+}
+
+DictionaryEntry MecabAnalyzer::Impl::entryOf(const std::u16string& surface, const std::u16string& reading) {
+  // The part of speech of a given name, the reading where the dictionary keeps readings (and as
+  // the pronunciation after it), and the mark of the user's words last.
+  std::string feature = "名詞,固有名詞,人名,名";
+  for (int field = 4; field < layout.readingField; ++field) feature += ",*";
+  const std::string kana = csvField(utf16ToUtf8(reading));
+  feature += "," + kana + "," + kana + std::string(kUserWordMark);
+  const std::string word = utf16ToUtf8(surface);
+  const auto [left, right] = contextIdsOf(word);
+  return {word, left, right, userWordCost(surface), feature};
+}
 
 MecabAnalyzer& MecabAnalyzer::shared() {
   static MecabAnalyzer analyzer(findDictionary());
@@ -451,41 +482,35 @@ std::string MecabAnalyzer::findDictionary() {
 
 MecabAnalyzer::MecabAnalyzer(const std::string& dictionaryDir) : impl_(std::make_unique<Impl>()) {
   impl_->dictionaryDir = dictionaryDir;
-  // The dictionary's own dicrc serves as the configuration, so no system mecabrc is needed.
-  const std::string rcFile = (std::filesystem::path(dictionaryDir) / "dicrc").string();
-  const char* argv[] = {"mecab", "-r", rcFile.c_str(), "-d", dictionaryDir.c_str()};
-  impl_->model.reset(MeCab::createModel(5, const_cast<char**>(argv)));
-  if (!impl_->model) {
-    std::string why = MeCab::getLastError() ? MeCab::getLastError() : "unknown error";
-    std::replace(why.begin(), why.end(), '\n', ' ');  // the command line shows one line
-    throw InputMethodError("読みの辞書 (MeCab) を読み込めません。mecab-ipadic-utf8 を入れ直してください。",
-                           "cannot load the MeCab dictionary " + dictionaryDir + ": " + why);
-  }
-  const MeCab::DictionaryInfo* info = impl_->model->dictionary_info();
-  const std::string charset = info && info->charset ? info->charset : "";
-  if (charset != "utf8" && charset != "utf-8" && charset != "UTF-8" && charset != "UTF8") {
-    throw InputMethodError(
-        "読みの辞書 (MeCab) が UTF-8 ではありません。mecab-ipadic-utf8 の辞書を使ってください。",
-        "the MeCab dictionary " + dictionaryDir + " is in " + charset + ", not UTF-8");
-  }
   // UniDic names its fields in its dicrc; IPAdic does not.
-  if (std::ifstream rc(rcFile); rc) {
+  if (std::ifstream rc(std::filesystem::path(dictionaryDir) / "dicrc"); rc) {
     const std::string text((std::istreambuf_iterator<char>(rc)), std::istreambuf_iterator<char>());
     if (text.find("unidic") != std::string::npos) impl_->layout = FeatureLayout{20, true};
   }
-  impl_->tagger.reset(impl_->model->createTagger());
-  impl_->lattice.reset(impl_->model->createLattice());
-  if (!impl_->tagger || !impl_->lattice) {
-    throw InputMethodError("読みの辞書 (MeCab) を読み込めません。",
-                           "cannot create a MeCab tagger for " + dictionaryDir);
-  }
+  impl_->load({});
 }
 
 MecabAnalyzer::~MecabAnalyzer() = default;
 
 void MecabAnalyzer::setUserWords(std::vector<UserWord> words) {
   std::lock_guard lock(impl_->mutex);
-  impl_->userDictionary.set(std::move(words));
+  if (words.empty()) {
+    if (impl_->userWords) impl_->load({});
+    impl_->userWords = false;
+    return;
+  }
+  std::vector<DictionaryEntry> entries;
+  entries.reserve(words.size());
+  for (const UserWord& word : words) {
+    entries.push_back(impl_->entryOf(word.surface, word.reading));
+    // The analysis reads historical kana in modern spelling (思ひ出 as 思い出) and gives the words
+    // back as written: a word of the user's in the old spelling stands in the dictionary in both.
+    const std::u16string modern = modernSpellingOfWord(word.surface);
+    if (modern != word.surface) entries.push_back(impl_->entryOf(modern, word.reading));
+  }
+  const CompiledUserDictionary compiled(impl_->dictionaryDir, entries);
+  impl_->load(compiled.file());
+  impl_->userWords = true;
 }
 
 const std::string& MecabAnalyzer::dictionaryDir() const { return impl_->dictionaryDir; }
@@ -518,9 +543,6 @@ void MecabAnalyzer::visitWindows(std::u16string_view written, const WindowVisito
   const bool respelt = modern != written;
   std::lock_guard lock(impl_->mutex);
   utf16ToUtf8Into(modern, impl_->sentence);
-  // The user's words are looked for as written (思ひ出 of the user's is found in 思ひ出 of the
-  // text); the respelling keeps every offset, so their spans hold in the modern text.
-  impl_->userDictionary.find(written, impl_->userSpans);
   if (impl_->sentence.size() > kWholeTextBytes) {
     analyseInWindows(written, modern, visit);
     return;
@@ -528,26 +550,22 @@ void MecabAnalyzer::visitWindows(std::u16string_view written, const WindowVisito
   MeCab::Lattice* lattice = impl_->lattice.get();
   lattice->set_request_type(MECAB_ONE_BEST);
   lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
-  UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
   if (!impl_->tagger->parse(lattice)) return;
-  impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
-  std::vector<Morpheme> analysis = morphemesOf(lattice, impl_->userSpans, impl_->layout);
+  std::vector<Morpheme> analysis = morphemesOf(lattice, impl_->layout);
   if (respelt) restoreWrittenSpelling(written, modern, analysis);
   visit(analysis);
 }
 
 // The best analysis of a long text, window by window: each window of kWholeTextBytes starts where
 // the words kept from the one before ended, so that the cost stays in proportion to the text and
-// the memory to a window. The user's words found in the whole text (impl_->userSpans) constrain
-// the window that holds them; a cut never falls inside one, so each stands whole in one window.
+// the memory to a window. A word of the user's is shorter than the margin (kLongestUserWord), so
+// a cut never takes one apart.
 // The words kept of each window are adjusted among themselves and handed to `visit` with their
 // written spelling; false when `visit` stopped.
 bool MecabAnalyzer::analyseInWindows(std::u16string_view written, std::u16string_view modern,
                                      const WindowVisitor& visit) {
   const std::string_view text = impl_->sentence;
   MeCab::Lattice* lattice = impl_->lattice.get();
-  const std::vector<UserSpan>& spans = impl_->userSpans.spans;
-  UserSpans windowSpans;  // the spans of the current window, from its start
   std::vector<Morpheme> words;
   // Where each word of MeCab's ends: in units of the words' surfaces so far, and in the text.
   struct WordEnd {
@@ -568,23 +586,11 @@ bool MecabAnalyzer::analyseInWindows(std::u16string_view written, std::u16string
   for (std::size_t begin = 0; begin < text.size();) {
     std::size_t end = std::min(text.size(), begin + kWholeTextBytes);
     while (end < text.size() && end > begin + 1 && isUtf8Continuation(text[end])) --end;
-    // A cut inside a user's word moves to the word's end: the window grows by that word at most.
-    const auto crossing = std::lower_bound(
-        spans.begin(), spans.end(), end, [](const UserSpan& span, std::size_t at) { return span.end <= at; });
-    if (crossing != spans.end() && crossing->begin < end) end = crossing->end;
     const bool last = end == text.size();
     const std::size_t keepUntil = last || end < begin + kWindowMarginBytes ? end : end - kWindowMarginBytes;
     lattice->set_request_type(MECAB_ONE_BEST);
     lattice->set_sentence(text.data() + begin, end - begin);
-    windowSpans.spans.clear();
-    for (auto span = std::lower_bound(spans.begin(), spans.end(), begin,
-                                      [](const UserSpan&s, std::size_t at) { return s.begin < at; });
-         span != spans.end() && span->end <= end; ++span) {
-      windowSpans.spans.push_back({span->begin - begin, span->end - begin, span->word});
-    }
-    UserDictionary::constrain(windowSpans, 0, end - begin, lattice);
     if (!impl_->tagger->parse(lattice)) return false;
-    windowSpans.sentence = lattice->sentence();
     // Every word of the window is adjusted, so that the words kept see those after them; the
     // words kept are those that end before keepUntil, the first always (so that every window
     // moves the analysis on), and a word the adjustments made of words on both sides of that
@@ -597,7 +603,7 @@ bool MecabAnalyzer::analyseInWindows(std::u16string_view written, std::u16string
       const std::size_t wordEnd =
           begin + static_cast<std::size_t>(node->surface - lattice->sentence()) + node->length;
       words.emplace_back();
-      fillMorpheme(node, windowSpans, impl_->layout, words.back());
+      fillMorpheme(node, impl_->layout, words.back());
       wordUnits += words.back().surface.size();
       ends.push_back({wordUnits, wordEnd});
       if (wordEnd <= keepUntil || ends.size() == 1) keptUnits = wordUnits;
@@ -653,7 +659,6 @@ void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const Analysi
   const bool respelt = modern != written;
   std::lock_guard lock(impl_->mutex);
   utf16ToUtf8Into(text, impl_->sentence);
-  impl_->userDictionary.find(written, impl_->userSpans);
   if (impl_->sentence.size() > kWholeTextBytes) {
     // The analyses after the best of a long text differ from it in one word somewhere: only the
     // best is worth its cost.
@@ -669,9 +674,7 @@ void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const Analysi
   const auto parseAs = [&](int requestType) {
     lattice->set_request_type(requestType);
     lattice->set_sentence(impl_->sentence.data(), impl_->sentence.size());
-    UserDictionary::constrain(impl_->userSpans, 0, impl_->sentence.size(), lattice);
     if (!impl_->tagger->parse(lattice)) return false;
-    impl_->userSpans.sentence = lattice->sentence();  // the nodes point into the lattice's copy
     return true;
   };
   std::vector<Morpheme>& analysis = impl_->analysis;
@@ -697,14 +700,14 @@ void MecabAnalyzer::visitNBest(std::u16string_view written, int n, const Analysi
     // costs, compared in the same order): the lattice of several, dearer, waits until it is asked
     // for, and its best analysis is then not handed over again.
     if (!parseAs(MECAB_ONE_BEST)) return;
-    fillAnalysis(lattice, impl_->userSpans, impl_->layout, analysis);
+    fillAnalysis(lattice, impl_->layout, analysis);
     if (!handOver() || n == 1) return;
   }
   if (!parseAs(MECAB_NBEST)) return;
   impl_->nodes.clear();
   for (int i = 0; i < n; ++i) {
     if (i > 0 && !lattice->next()) break;
-    fillAnalysis(lattice, impl_->nodes, impl_->userSpans, impl_->layout, analysis);
+    fillAnalysis(lattice, impl_->nodes, impl_->layout, analysis);
     if (!handOver()) break;
   }
 }

@@ -70,11 +70,15 @@ class MecabAnalyzer {
   using AnalysisVisitor = std::function<bool(const std::vector<Morpheme>&)>;
   void visitNBest(std::u16string_view text, int n, const AnalysisVisitor& visit, bool bestAloneFirst = false);
 
-  // Words that stand as one word with the user's reading wherever they occur in an analysed text:
-  // as the whole text, at its start or end, or inside a longer run of kanji. Where two occurrences
-  // overlap, the longer word wins (the earlier one between equals). The words around them are
-  // analysed in their light. Replaces the words set before.
+  // The user's words, as a user dictionary of the analysis: each competes with the dictionary's
+  // words as a name does, so that it wins where it stands as a word of its own (光は, 百目鬼さん) and
+  // loses inside a longer word that the dictionary knows (日光, 一番). The words around it are
+  // analysed in its light. Replaces the words set before; an empty list removes them. Throws
+  // InputMethodError when the dictionary cannot be compiled (mecab-dict-index of mecab-utils) or
+  // loaded, and the words set before then stay. Each word is at most kLongestUserWord units long.
   void setUserWords(std::vector<UserWord> words);
+
+  static constexpr std::size_t kLongestUserWord = 50;
 
   // The folder of the loaded dictionary.
   const std::string& dictionaryDir() const;

@@ -1,16 +1,19 @@
 // The reverse-conversion engine: answers ImmGetConversionListA with the readings that MeCab finds.
 #include "platform/ime/mecab_input_method.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ime/compound_dictionary.h"
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/ime/reading_adjustments.h"
 #include "platform/locale/cp932.h"
+#include "platform/locale/kana.h"
 
 namespace orvanta::platform {
 
@@ -32,26 +35,21 @@ constexpr KeyboardLayoutHandle kKeyboardLayout = 0xE0010411;
 constexpr WindowHandle kImeWindowTag = 0x494D45;   // "IME"
 constexpr InputContextHandle kContext = 0x494D43;  // "IMC"
 
-bool isIdeograph(char16_t unit) {
-  return (unit >= u'\u3400' && unit <= u'\u4DBF') || (unit >= u'\u4E00' && unit <= u'\u9FFF') ||
-         (unit >= u'\uF900' && unit <= u'\uFAFF') || (unit >= 0xD800 && unit <= 0xDFFF) ||
-         unit == u'\u3005' || unit == u'\u3006' || unit == u'\u30F6';
-}
-
-// The reading of one analysis: its morphemes' readings in a row. A word without a reading reads as
-// itself (letters, digits, symbols), unless it holds a kanji: then the analysis gives no reading,
-// since a reading that skips a kanji would put wrong ruby on it.
+// The reading of one analysis: its morphemes' readings in a row, in kana only. A word without a
+// reading reads as itself where it is kana; sound-less marks (punctuation, spaces, a line end
+// that a selection across paragraphs holds) drop out of the reading, and anything else (a letter,
+// a digit, a kanji without a reading, 〆 as a symbol) leaves the analysis without a reading: ruby
+// that shows it again, or skips its sound, is no reading of it.
 bool readingOf(const std::vector<Morpheme>& analysis, std::u16string& reading) {
   reading.clear();
   for (const Morpheme& morpheme : analysis) {
-    if (!morpheme.reading.empty()) {
-      reading += morpheme.reading;
-      continue;
+    for (const char16_t unit : morpheme.reading.empty() ? morpheme.surface : morpheme.reading) {
+      if (isReadingKana(unit)) {
+        reading.push_back(unit);
+      } else if (!isSilentMark(unit)) {
+        return false;
+      }
     }
-    for (char16_t unit : morpheme.surface) {
-      if (isIdeograph(unit)) return false;
-    }
-    reading += morpheme.surface;
   }
   return !reading.empty();
 }
@@ -150,10 +148,19 @@ class MecabInputMethod final : public InputMethodApi {
       });
       if (readable && !reading_.empty()) distinct = ranker_.add(reading_, words);
     } else {
+      bool best = true;
       analyzer_.visitNBest(
           text, kAnalyses,
-          [this, &distinct](const std::vector<Morpheme>& analysis) {
+          [this, &distinct, &best, &text](const std::vector<Morpheme>& analysis) {
+            const bool first = std::exchange(best, false);
             if (!readingOf(analysis, reading_)) return true;
+            // A word of the user's won the best analysis: its reading goes first, before what
+            // running text and the compounds' dictionary would prefer (山田 さんだ of the user's
+            // over やまだ).
+            if (first &&
+                std::any_of(analysis.begin(), analysis.end(), [](const Morpheme& m) { return m.userWord; })) {
+              ranker_.start(text, reading_);
+            }
             distinct = ranker_.add(reading_, analysis.size());
             if (firstOnly_ && ranker_.firstIsSettled()) return false;
             return static_cast<int>(distinct) < kMaxCandidates;

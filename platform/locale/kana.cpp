@@ -56,4 +56,39 @@ std::u16string toHiragana(std::u16string_view text) {
   return out;
 }
 
+bool isReadingKana(char16_t unit) noexcept {
+  return (unit >= u'\u3041' && unit <= u'\u3096') || (unit >= u'\u30A1' && unit <= u'\u30FA') ||
+         (unit >= u'\u309D' && unit <= u'\u309E') || (unit >= u'\u30FC' && unit <= u'\u30FE');
+}
+
+bool isSilentMark(char16_t unit) noexcept {
+  if (unit < 0x20 || unit == 0x7F) return true;  // line ends and other controls
+  if (unit < 0x80) {
+    return !((unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') ||
+             (unit >= u'a' && unit <= u'z'));
+  }
+  return (unit >= 0x00A0 && unit <= 0x00BF) ||                    // Latin-1 punctuation and signs
+         (unit >= 0x2000 && unit <= 0x206F) ||                    // general punctuation, spaces
+         (unit >= 0x3000 && unit <= 0x3004) ||                    // 　、。〃〄
+         (unit >= 0x3008 && unit <= 0x3020) || unit == 0x3030 ||  // brackets, 〒〓〜
+         unit == 0x30FB ||                                        // ・
+         (unit >= 0xFF01 && unit <= 0xFF0F) || (unit >= 0xFF1A && unit <= 0xFF20) ||
+         (unit >= 0xFF3B && unit <= 0xFF40) ||
+         (unit >= 0xFF5B && unit <= 0xFF65) ||  // full-width punctuation
+         unit == 0x2028 || unit == 0x2029 || unit == 0xFEFF;
+}
+
+std::optional<std::u16string> kanaOnly(std::u16string_view reading) {
+  std::u16string kana;
+  kana.reserve(reading.size());
+  for (const char16_t unit : reading) {
+    if (isReadingKana(unit)) {
+      kana.push_back(unit);
+    } else if (!isSilentMark(unit)) {
+      return std::nullopt;
+    }
+  }
+  return kana;
+}
+
 }  // namespace orvanta::platform

@@ -54,12 +54,18 @@ ToolControl::ToolControl(const std::filesystem::path& path, ChildProcess& tool) 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline && tool.running()) {
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
     close(fd_);
     fd_ = -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  throw std::runtime_error("the tool did not open its control socket " + path.string());
+  if (fd_ < 0) throw std::runtime_error("the tool did not open its control socket " + path.string());
+  // The socket answers while the main window waits to be placed, before the manual window exists:
+  // the tool has started once that window is there.
+  while (std::chrono::steady_clock::now() < deadline && tool.running()) {
+    if (send("get Form2").rfind("ok", 0) == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 ToolControl::~ToolControl() {

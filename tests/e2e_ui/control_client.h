@@ -29,8 +29,8 @@ class XvfbDisplay {
 
 class ToolControl {
  public:
-  // Connects to the socket at `path`, waiting until `tool` opens it; throws when it ends first or
-  // does not open it within 30 seconds.
+  // Connects to the socket at `path`, waiting until `tool` opens it and has opened its windows;
+  // throws when it ends first or does not open the socket within 30 seconds.
   ToolControl(const std::filesystem::path& path, ChildProcess& tool);
   ~ToolControl();
   ToolControl(const ToolControl&) = delete;

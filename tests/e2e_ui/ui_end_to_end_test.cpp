@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -48,8 +49,10 @@ TEST(UiEndToEndTest, AutomaticRunAndManualMonoRubyReachTheHostsDocument) {
 
   XvfbDisplay display(xvfb);
   const std::filesystem::path socketPath = bus.directory() / "tool-control";
-  ChildProcess tool({ORVANTA_UNDER_TEST_EXECUTABLE}, {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
-                                                      "ORVANTA_TEST_CONTROL=" + socketPath.string()});
+  ChildProcess tool(
+      {ORVANTA_UNDER_TEST_EXECUTABLE},
+      {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb", "ORVANTA_TEST_CONTROL=" + socketPath.string(),
+       "XDG_CONFIG_HOME=" + (bus.directory() / "config").string()});
   ToolControl control(socketPath, tool);
   ASSERT_EQ(control.send("ping"), "ok");
 
@@ -191,6 +194,52 @@ TEST(UiEndToEndTest, TheWindowsOpenBesideTheMainWindowNoneOverAnother) {
     }
     tool.wait();
     std::filesystem::remove_all(socketPattern);
+  }
+}
+
+// The tool's automatic run reads each kanji run in its sentence by default (8時 じ, 45分 ふん, where
+// the run alone reads とき and ぶん), with the extended kanji's runs (髙橋 たかはし); the settings
+// file that it shares with orvanta-ruby chooses the per-run source instead.
+TEST(UiEndToEndTest, AutomaticRunReadsBySentenceUnlessTheSettingsSayOtherwise) {
+  const std::filesystem::path xvfb = findXvfb();
+  if (xvfb.empty())
+    GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb); the windows cannot be shown";
+
+  PrivateBus bus;
+  HostProcess host(bus);
+  BusClient client(bus);
+  XvfbDisplay display(xvfb);
+  const std::filesystem::path config = bus.directory() / "config";
+  struct Case {
+    const char* settings;  // the settings file, or null for none
+    std::vector<std::string> rubies;
+  };
+  const Case cases[] = {
+      {nullptr,
+       {rubyEntry(1, 1, "group", "じ"), rubyEntry(4, 1, "group", "ふん"),
+        rubyEntry(11, 2, "group", "たかはし")}},
+      {"reading-source = per-run\nextended-kanji = no\n",
+       {rubyEntry(1, 1, "group", "とき"), rubyEntry(4, 1, "group", "ぶん"),
+        rubyEntry(12, 1, "group", "はし")}},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings == nullptr ? "no settings file" : c.settings);
+    std::filesystem::create_directories(config / "orvanta");
+    if (c.settings != nullptr) std::ofstream(config / "orvanta" / "settings.conf") << c.settings;
+    ASSERT_TRUE(client.control("OpenText", "s", "8時45分に家を出た。髙橋さん").ok());
+    const std::filesystem::path socketPath = bus.directory() / ("tool-control-" + std::to_string(run++));
+    ChildProcess tool({ORVANTA_UNDER_TEST_EXECUTABLE},
+                      {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
+                       "ORVANTA_TEST_CONTROL=" + socketPath.string(), "XDG_CONFIG_HOME=" + config.string()});
+    ToolControl control(socketPath, tool);
+    ASSERT_EQ(control.send("ping"), "ok");
+    ASSERT_TRUE(client.control("SelectText", "ii", 0, 15).ok());
+    ASSERT_EQ(control.send("click Form1.Command1"), "ok");
+    const std::string document = client.document();
+    EXPECT_NE(document.find("\"text\": \"8時45分に家を出た。髙橋さん\""), std::string::npos) << document;
+    for (const std::string& ruby : c.rubies) EXPECT_NE(document.find(ruby), std::string::npos) << document;
+    ASSERT_EQ(control.send("close Form1"), "ok");
   }
 }
 

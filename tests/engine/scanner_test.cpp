@@ -268,6 +268,8 @@ std::u16string scanGroups(std::u16string_view text, bool extendedKanji) {
   return out.out;
 }
 
+// 〆 starts a run as a kanji does; 々 and ヶ continue one; 〇 continues a number written digit by
+// digit, and elsewhere is the circle that stands for something left out.
 TEST(ScannerTest, ExtendedKanjiTakesEveryIdeographAndTheMarksThatContinueARun) {
   struct Case {
     std::u16string_view text;
@@ -277,7 +279,14 @@ TEST(ScannerTest, ExtendedKanjiTakesEveryIdeographAndTheMarksThatContinueARun) {
   const Case cases[] = {
       {u"人々", u"人(人)々", u"人々(人々)"},
       {u"関ヶ原", u"関(関)ヶ原(原)", u"関ヶ原(関ヶ原)"},
-      {u"〆切", u"〆切(切)", u"〆切(切)"},  // 〆 continues a run, it does not start one
+      {u"佐々木", u"佐(佐)々木(木)", u"佐々木(佐々木)"},
+      {u"三ヶ月", u"三(三)ヶ月(月)", u"三ヶ月(三ヶ月)"},
+      {u"〆切", u"〆切(切)", u"〆切(〆切)"},
+      {u"人々〆", u"人(人)々〆", u"人々〆(人々〆)"},
+      {u"二〇二四年", u"二(二)〇二四年(二四年)", u"二〇二四年(二〇二四年)"},
+      {u"二〇〇〇年", u"二(二)〇〇〇年(年)", u"二〇〇〇年(二〇〇〇年)"},
+      {u"〇〇さん", u"〇〇さん", u"〇〇さん"},
+      {u"第〇回", u"第(第)〇回(回)", u"第(第)〇回(回)"},
       {u"髙橋は", u"髙橋(橋)は", u"髙橋(髙橋)は"},
       {u"𠮷野", u"𠮷野(野)", u"𠮷野(𠮷野)"},      // extension B, a surrogate pair
       {u"﨑と㐂", u"﨑と㐂", u"﨑(﨑)と㐂(㐂)"},  // compatibility ideograph, extension A

@@ -7,6 +7,7 @@
 
 #include "platform/ime/historical_kana.h"
 #include "platform/ime/input_method_error.h"
+#include "platform/locale/utf.h"
 
 namespace orvanta::platform {
 namespace {
@@ -84,47 +85,69 @@ std::u16string described(const std::vector<Morpheme>& analysis) {
   return out;
 }
 
-TEST(ImeMecabAnalyzerTest, UserWordsStandAsOneWordWhereverTheyOccurAndTheLongestWins) {
+// The word of `analysis` whose surface is `surface`, as described(); "(none)" when no word is.
+std::u16string wordOf(const std::vector<Morpheme>& analysis, std::u16string_view surface) {
+  for (const auto& m : analysis) {
+    if (m.surface == surface) return described({m});
+  }
+  return u"(none)";
+}
+
+// A user's word is a word of the analysis: a name wins where it stands as a word of its own and
+// loses inside a longer word of the dictionary, which a substitution inside every run got wrong
+// (誠実 まことみ, 大学 だいまなぶ, 日光 にちひかる, 一番 はじめばん).
+TEST(ImeMecabAnalyzerTest, UserWordsCompeteWithTheDictionarysWords) {
   MecabAnalyzer analyzer(MecabAnalyzer::findDictionary());
-  analyzer.setUserWords({{u"山田", u"サンダ"},
+  analyzer.setUserWords({{u"誠", u"マコト"},
+                         {u"学", u"マナブ"},
+                         {u"光", u"ヒカル"},
+                         {u"一", u"ハジメ"},
+                         {u"百目鬼", u"ドウメキ"},
                          {u"坂本龍馬", u"サカモトリョウマ"},
-                         {u"坂本", u"サカモト"},
-                         {u"本龍", u"ホンタツ"},
                          {u"東海林さん", u"トウカイリンサン"},
                          {u"今日", u"キョウ"}});
   struct Case {
-    const char* what;
     std::u16string text;
-    std::u16string analysis;
+    std::u16string surface;
+    std::u16string word;
   };
   const Case cases[] = {
-      {"whole text", u"山田", u"山田/サンダ*"},
-      {"at the start, particle after", u"山田は", u"山田/サンダ* は/ハ"},
-      {"at the start of a longer run", u"山田太郎", u"山田/サンダ* 太郎/タロウ"},
-      {"at the end of a run", u"小山田", u"小/ショウ 山田/サンダ*"},
-      {"the longest of overlapping words", u"坂本龍馬は", u"坂本龍馬/サカモトリョウマ* は/ハ"},
-      {"with kana in the word", u"東海林さんは", u"東海林さん/トウカイリンサン* は/ハ"},
-      {"not adjusted by the rules of context", u"今日の社会", u"今日/キョウ* の/ノ 社会/シャカイ"},
+      {u"誠は誠実な人だ。", u"誠", u"誠/マコト*"},
+      {u"誠は誠実な人だ。", u"誠実", u"誠実/セイジツ"},
+      {u"大学で学に会った。", u"学", u"学/マナブ*"},
+      {u"大学で学に会った。", u"大学", u"大学/ダイガク"},
+      {u"光は日光へ行った。", u"光", u"光/ヒカル*"},
+      {u"光は日光へ行った。", u"日光", u"日光/ニッコウ"},
+      {u"一番に来たのは一だ。", u"一", u"一/ハジメ*"},
+      {u"一番に来たのは一だ。", u"一番", u"一番/イチバン"},
+      {u"第一の理由。", u"一", u"一/イチ"},
+      {u"十一月に来た。", u"十一月", u"十一月/ジュウイチガツ"},
+      {u"百目鬼さんに会った。", u"百目鬼", u"百目鬼/ドウメキ*"},
+      {u"坂本龍馬は土佐の人。", u"坂本龍馬", u"坂本龍馬/サカモトリョウマ*"},
+      {u"東海林さんは来た。", u"東海林さん", u"東海林さん/トウカイリンサン*"},
+      {u"今日の社会", u"今日", u"今日/キョウ*"},  // not adjusted by the rules of context
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(described(analyzer.parse(c.text)), c.analysis) << c.what;
+    const auto analysis = analyzer.parse(c.text);
+    EXPECT_EQ(joinedSurfaces(analysis), c.text);
+    EXPECT_EQ(wordOf(analysis, c.surface), c.word) << utf16ToUtf8(described(analysis));
   }
-  // Every analysis of the N best keeps the word.
-  analyzer.visitNBest(u"山田太郎は", 5, [](const std::vector<Morpheme>& analysis) {
-    EXPECT_TRUE(described(analysis).starts_with(u"山田/サンダ* "));
-    return true;
+  // The best of the N best analyses is the same.
+  analyzer.visitNBest(u"光は日光へ", 5, [](const std::vector<Morpheme>& analysis) {
+    EXPECT_EQ(wordOf(analysis, u"光"), u"光/ヒカル*") << utf16ToUtf8(described(analysis));
+    return false;
   });
   // Without words the analysis is the dictionary's again.
   analyzer.setUserWords({});
-  EXPECT_EQ(described(analyzer.parse(u"山田は")), u"山田/ヤマダ は/ハ");
+  EXPECT_EQ(wordOf(analyzer.parse(u"百目鬼さん"), u"百目鬼"), u"百目鬼/ドメキ");
 }
 
 // A long text goes to MeCab a window at a time; a user's word keeps its reading wherever it falls,
 // also where a window would be cut in the middle of it. The prefix moves the first cut over the
-// bytes of the repeated sentence; the long word reaches back past the margin kept before a cut.
+// bytes of the repeated sentence.
 TEST(ImeMecabAnalyzerTest, UserWordsOfALongTextStandWholeAcrossTheWindows) {
-  std::u16string longWord, longReading;
-  for (int i = 0; i < 20; ++i) {
+  std::u16string longWord, longReading;  // the longest word a user may give
+  for (int i = 0; i < 10; ++i) {
     longWord += u"日本国憲法";
     longReading += u"ニホンコクケンポウ";
   }

@@ -15,7 +15,7 @@ echo "package: $(basename "$package"), $(du -k "$package" | cut -f1) kB"
 failures=0
 depends=$(dpkg-deb -f "$package" Depends)
 echo "Depends: $depends"
-needed=(libmecab2 mecab-ipadic-utf8 libsystemd0 dbus)
+needed=(libmecab2 mecab-ipadic-utf8 mecab-utils kanjidic-xml unicode-data libsystemd0 dbus)
 [ -x "$build_dir/bin/orvanta" ] && needed+=(libqt6widgets6 fonts-ipafont-gothic)
 for package_name in "${needed[@]}"; do
   grep -qE "(^|[ ,|])$package_name( |,|$)" <<<"$depends" || {

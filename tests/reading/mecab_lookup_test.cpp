@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/ime/mecab_input_method.h"
+#include "platform/locale/kana.h"
 #include "platform/locale/utf.h"
 #include "reading/basImm32.h"
 #include "reading/contextual_reading_source.h"
@@ -34,12 +35,38 @@ TEST_F(ReadingMecabLookupTest, ReadingsOfKanjiRuns) {
     std::u16string reading;
   };
   const Case cases[] = {
-      {u"漢字", u"かんじ"},          {u"食べ", u"たべ"},     {u"東京都", u"とうきょうと"},
-      {u" 学校\u3000", u"がっこう"}, {u"ａｂｃ", u"ａｂｃ"},
+      {u"漢字", u"かんじ"},          {u"食べ", u"たべ"}, {u"東京都", u"とうきょうと"},
+      {u" 学校\u3000", u"がっこう"}, {u"ａｂｃ", u""},  // letters are no reading: ruby is kana
   };
   for (const auto& c : cases) {
     EXPECT_EQ(kanjiToKana.reading(c.text), c.reading);
   }
+}
+
+// A candidate is kana and the long-vowel mark only: the line end and the punctuation of a fetch
+// across a paragraph end drop out, and a reading that would show a symbol or a letter again (〆
+// read as itself) is no candidate.
+TEST_F(ReadingMecabLookupTest, CandidatesHoldKanaOnly) {
+  const struct {
+    std::u16string_view text;
+    std::u16string_view first;
+  } cases[] = {
+      {u"。\r食", u"しょく"},
+      {u"食。\r\n", u"しょく"},
+      {u"「東京」", u"とうきょう"},
+      {u"ラーメン", u"らーめん"},
+  };
+  for (const auto& c : cases) {
+    const auto list = ime.IME_getReadingList(c.text);
+    ASSERT_TRUE(list) << platform::utf16ToUtf8(c.text);
+    EXPECT_EQ(list->empty() ? u"" : list->front(), c.first) << platform::utf16ToUtf8(c.text);
+    for (const std::u16string& candidate : *list) {
+      EXPECT_TRUE(platform::kanaOnly(candidate) == candidate) << platform::utf16ToUtf8(candidate);
+    }
+  }
+  // 〆 after a word is a symbol that reads as itself: no reading rather than one that shows it.
+  EXPECT_FALSE(ime.IME_getReadingList(u"人々〆"));
+  EXPECT_EQ(kanjiToKana.reading(u"人々〆"), u"");
 }
 
 TEST_F(ReadingMecabLookupTest, ListHoldsDistinctCandidatesBestFirst) {

@@ -43,6 +43,7 @@ class ReadingOrvantaRubyTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(directory_); }
 
   void write(const std::string& name, const std::string& bytes) {
+    fs::create_directories((directory_ / name).parent_path());
     std::ofstream(directory_ / name, std::ios::binary) << bytes;
   }
 
@@ -59,6 +60,9 @@ class ReadingOrvantaRubyTest : public ::testing::Test {
       for (auto& arg : args) argv.push_back(arg.data());
       argv.push_back(nullptr);
       if (dictionaryDir) ::setenv("ORVANTA_MECAB_DICDIR", dictionaryDir->c_str(), 1);
+      // The settings file is the one in the temporary directory's config/orvanta, if a test writes it.
+      ::setenv("XDG_CONFIG_HOME", (directory_ / "config").c_str(), 1);
+      for (const auto& [name, value] : environment_) ::setenv(name.c_str(), value.c_str(), 1);
       if (::chdir(directory_.c_str()) != 0) ::_exit(126);
       ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
       ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
@@ -76,6 +80,7 @@ class ReadingOrvantaRubyTest : public ::testing::Test {
   }
 
   fs::path directory_;
+  std::vector<std::pair<std::string, std::string>> environment_;  // for the runs of orvanta-ruby
 };
 
 std::string ruby(const std::string& reading, const std::string& base) {
@@ -105,22 +110,28 @@ TEST_F(ReadingOrvantaRubyTest, ReadingsComeFromTheInputMethodUnlessTheUserKnowsB
   }
 }
 
-// A word of the user dictionary applies wherever it stands, per run and in context alike; the
-// longer of two overlapping words wins, and the analyzer reads the rest of the run around it.
-TEST_F(ReadingOrvantaRubyTest, UserWordsApplyWhereverTheyStandInBothModes) {
+// A word of the user dictionary is a word of the analysis, per run and in context alike: a name
+// wins where it stands as a word of its own and loses inside a longer word that the dictionary
+// knows; a longer word of the user's wins over the shorter ones it holds.
+TEST_F(ReadingOrvantaRubyTest, UserWordsAreWordsInBothModes) {
   write("names.tsv",
-        "山田\tさんだ\n坂本龍馬\tさかもとりょうま\n龍馬\tたつま\n坂本\tさかもと\n土佐藩\tとさはん\n");
-  const std::string text = "山田は来た。山田太郎と小山田。坂本龍馬は土佐藩の出身である。龍馬。\n";
+        "誠\tまこと\n学\tまなぶ\n光\tひかる\n一\tはじめ\n百目鬼\tどうめき\n"
+        "山田\tさんだ\n坂本龍馬\tさかもとりょうま\n龍馬\tたつま\n坂本\tさかもと\n");
+  const std::string text =
+      "誠は誠実な人だ。学は大学に通う。光は日光へ行った。一は一番に来た。百目鬼さんに会った。"
+      "山田は小山田さんと来た。坂本龍馬と龍馬。\n";
   struct Case {
     const char* what;
     std::string expected;
   };
   const Case cases[] = {
-      {"the whole run with okurigana after it", "山田(さんだ)は来"},
-      {"at the start of a longer run, the rest from the analyzer", "山田太郎(さんだたろう)と"},
-      {"at the end of a longer run", "小山田(しょうさんだ)。"},
-      {"the longest of overlapping words", "坂本龍馬(さかもとりょうま)は"},
-      {"the shorter word where it stands alone", "龍馬(たつま)。"},
+      {"a name alone, and the word that holds it", "誠(まこと)は誠実(せいじつ)な"},
+      {"a name after a particle", "学(まなぶ)は大学(だいがく)に"},
+      {"a name that is also a common noun", "光(ひかる)は日光(にっこう)へ"},
+      {"a name that is also a numeral", "一(はじめ)は一番(いちばん)に"},
+      {"a name only the user knows", "百目鬼(どうめき)さん"},
+      {"the dictionary's longer name keeps its reading", "山田(さんだ)は小山田(おやまだ)さん"},
+      {"the longest of the user's words", "坂本龍馬(さかもとりょうま)と龍馬(たつま)。"},
   };
   for (const std::vector<std::string>& mode :
        {std::vector<std::string>{}, std::vector<std::string>{"--contextual"}}) {
@@ -135,34 +146,102 @@ TEST_F(ReadingOrvantaRubyTest, UserWordsApplyWhereverTheyStandInBothModes) {
   }
   // Without the dictionary the engine reads these names otherwise.
   const Outcome plain = run({"--format", "text"}, text);
+  EXPECT_EQ(plain.raw.find("どうめき"), std::string::npos) << plain.raw;
   EXPECT_EQ(plain.raw.find("さんだ"), std::string::npos) << plain.raw;
-  EXPECT_EQ(plain.raw.find("たつま"), std::string::npos) << plain.raw;
 }
 
-// --extended-kanji: runs with 々 ヶ, kanji outside code page 932's kanji rows (髙) and outside code
-// page 932 (𠮷) are read in both modes; a kanji the analyzer does not know gets no ruby rather
-// than ruby that repeats it, and a user word teaches it.
+// --extended-kanji: runs with 々 ヶ 〆 〇, kanji outside code page 932's kanji rows (髙 﨑 德 瀨,
+// read through their standard forms while the text keeps its own) and outside code page 932 (𠮷)
+// are read in both modes; a kanji that nothing reads gets no ruby rather than ruby that repeats
+// it, and a user word teaches it.
 TEST_F(ReadingOrvantaRubyTest, ExtendedKanjiRunsAreReadInBothModes) {
-  write("names.tsv", "髙橋\tたかはし\n𠮷野家\tよしのや\n");
-  const std::string text = "佐々木さんと人々が関ヶ原へ。髙橋さんと𠮷野家。\n";
+  write("names.tsv", "𠮷野家\tよしのや\n");
+  const std::string text =
+      "佐々木さんと人々が関ヶ原へ。髙橋先生と﨑山さん、德永さんと瀨戸さん。〆切は二〇二四年、三ヶ月後。𠮷野家"
+      "。\n";
+  const std::string read =
+      "佐々木(ささき)さんと人々(ひとびと)が関ヶ原(せきがはら)へ。髙橋先生(たかはしせんせい)と﨑山(さきやま)"
+      "さん、"
+      "德永(とくなが)さんと瀨戸(せと)さん。〆切(しめきり)は二〇二四年(にせんにじゅうよねん)、三ヶ月後("
+      "さんかげつご)。";
   for (const char* mode : {"--extended-kanji", "--contextual"}) {
     SCOPED_TRACE(mode);
     std::vector<std::string> args = {"--format", "text", "--extended-kanji"};
     if (std::string(mode) == "--contextual") args.push_back(mode);
     Outcome outcome = run(args, text);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
-    EXPECT_EQ(outcome.raw, "佐々木(ささき)さんと人々(ひとびと)が関ヶ原(せきがはら)へ。髙橋さんと𠮷野家。\n");
+    EXPECT_EQ(outcome.raw, read + "𠮷野家。\n");
     args.insert(args.end(), {"--user-dictionary", "names.tsv"});
     outcome = run(args, text);
-    EXPECT_EQ(
-        outcome.raw,
-        "佐々木(ささき)さんと人々(ひとびと)が関ヶ原(せきがはら)へ。髙橋(たかはし)さんと𠮷野家(よしのや)。\n");
+    EXPECT_EQ(outcome.raw, read + "𠮷野家(よしのや)。\n");
   }
   // Without the option the runs end at those characters: 𠮷 stands outside the run 野家.
   const std::string plain = run({"--format", "text"}, text).raw;
   EXPECT_TRUE(
-      plain.starts_with("佐(さ)々木(き)さんと人(ひと)々が関(せき)ヶ原(はら)へ。髙橋(はし)さんと𠮷野家("))
+      plain.starts_with("佐(さ)々木(き)さんと人(ひと)々が関(せき)ヶ原(はら)へ。髙橋先生(はしせんせい)"))
       << plain;
+}
+
+// The settings file that orvanta-ruby shares with the tool chooses the reading source, the user
+// dictionary (a path from the file's folder) and the kanji runs; each option overrides it.
+TEST_F(ReadingOrvantaRubyTest, SettingsFileChoosesTheReadingsAndOptionsOverrideIt) {
+  const std::string settingsFile = "config/orvanta/settings.conf";
+  write("config/orvanta/names.tsv", "百目鬼\tどうめき\n");
+  write("other.conf", "reading-source = contextual\n");
+  const std::string text = "8時45分に髙橋さんと百目鬼さん。\n";
+  struct Case {
+    const char* what;
+    std::string settings;
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"no settings file: per run, code page 932's kanji",
+       "",
+       {},
+       {"時(とき)", "髙橋(はし)", "百目鬼(どめき)"}},
+      {"settings by the sentence, extended kanji, user dictionary",
+       "# mine\nreading-source = contextual\nextended-kanji = yes\nuser-dictionary = names.tsv\n",
+       {},
+       {"8時(じ)45分(ふん)", "髙橋(たかはし)", "百目鬼(どうめき)"}},
+      {"options override the file",
+       "reading-source = contextual\nextended-kanji = yes\nuser-dictionary = names.tsv\n",
+       {"--per-run", "--no-extended-kanji", "--no-user-dictionary"},
+       {"時(とき)", "髙橋(はし)", "百目鬼(どめき)"}},
+      {"another settings file",
+       "extended-kanji = yes\n",
+       {"--settings", "other.conf"},
+       {"8時(じ)", "髙橋(はし)"}},
+      {"no settings file read", "reading-source = contextual\n", {"--no-settings"}, {"時(とき)"}},
+  };
+  for (const auto& c : cases) {
+    write(settingsFile, c.settings);
+    std::vector<std::string> args = {"--format", "text"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = run(args, text);
+    ASSERT_EQ(outcome.exitCode, 0) << c.what << ": " << outcome.err;
+    for (const std::string& expected : c.expected) {
+      EXPECT_NE(outcome.raw.find(expected), std::string::npos) << c.what << ": " << outcome.raw;
+    }
+  }
+}
+
+// A faulty settings file stops the command with FILE:LINE: reason for each fault, and changes
+// nothing; --no-settings runs without it.
+TEST_F(ReadingOrvantaRubyTest, FaultySettingsFileStopsTheCommandWithItsLines) {
+  write("config/orvanta/settings.conf", "reading-source = contextual\nextended-kanji = maybe\nscope joyo\n");
+  const std::string file = (directory_ / "config/orvanta/settings.conf").string();
+  const Outcome outcome = run({}, "漢字\n");
+  EXPECT_EQ(outcome.exitCode, 2);
+  EXPECT_TRUE(outcome.err.starts_with(file + ":2: extended-kanji is yes or no, not \"maybe\"\n" + file +
+                                      ":3: expected \"key = value\", found \"scope joyo\"\n"))
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("--no-settings"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.raw, "");
+  EXPECT_EQ(run({"--no-settings", "--format", "text"}, "漢字\n").raw, "漢字(かんじ)\n");
+  const Outcome missing = run({"--settings", "none.conf"}, "漢字\n");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("none.conf: no such settings file"), std::string::npos) << missing.err;
 }
 
 TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
@@ -172,6 +251,13 @@ TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
   write("letters.tsv", "山田\tyamada\n");
   write("kana.tsv", "東海林さん\tしょうじ\n");
   write("space.tsv", "山田 太郎\tやまだたろう\n");
+  std::string longWord, longReading;
+  for (int i = 0; i < 17; ++i) {
+    longWord += "日本国";
+    longReading += "にほんこく";
+  }
+  write("long.tsv", longWord + "\t" + longReading + "\n");
+  write("names.tsv", "百目鬼\tどうめき\n");
   // A reading with a carriage return would end the ruby string's tag in the middle.
   write("cr.tsv", "# names\n\xE6\xBC\xA2\xE5\xAD\x97\t\xE3\x81\x8B\xE3\x82\x93\r\xE3\x81\x98\r\n");
   // Texts that could never be found in the text: a NUL in a name, the markup of the chosen format.
@@ -201,6 +287,11 @@ TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
        std::nullopt,
        1,
        "kana.tsv: 東海林さん: the reading \"しょうじ\" does not fit the kana written in the text"},
+      {"user word too long",
+       {"--user-dictionary", "long.tsv"},
+       std::nullopt,
+       1,
+       "long.tsv: " + longWord + ": the text is longer than 50 characters"},
       {"user word with a space",
        {"--user-dictionary", "space.tsv"},
        std::nullopt,
@@ -252,6 +343,29 @@ TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
       EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
     }
   }
+  // Without mecab-dict-index the user dictionary cannot be compiled: said in one line, and the
+  // private folder it would have been compiled in is not left behind.
+  environment_ = {{"ORVANTA_MECAB_DICT_INDEX", ""}};
+  const Outcome noCompiler = run({"--user-dictionary", "names.tsv"}, "漢字\n");
+  EXPECT_EQ(noCompiler.exitCode, 1);
+  EXPECT_EQ(noCompiler.err,
+            "orvanta-ruby: mecab-dict-index not found (install mecab-utils); it compiles the user "
+            "dictionary\n");
+}
+
+// Variant kanji are read through standard forms from Debian's data; without the data a text that
+// holds one says so once, and the kanji is read as it stands.
+TEST_F(ReadingOrvantaRubyTest, MissingKanjiDataIsANotice) {
+  environment_ = {{"ORVANTA_KANJIDIC2", "/nonexistent/kanjidic2.xml.gz"}, {"ORVANTA_UNICODE_DATA", ""}};
+  const Outcome outcome = run({"--extended-kanji", "--format", "text"}, "髙橋さんと髙木さん。\n");
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+  EXPECT_EQ(outcome.raw, "髙橋さんと髙木さん。\n");
+  EXPECT_EQ(outcome.err,
+            "orvanta-ruby: variant kanji (such as 髙 﨑) were read as they stand: "
+            "/nonexistent/kanjidic2.xml.gz is missing (install kanjidic-xml and unicode-data)\n");
+  EXPECT_EQ(run({"--extended-kanji", "--format", "text", "-q"}, "髙橋さん。\n").err, "");
+  // A text without such a kanji does not need the data.
+  EXPECT_EQ(run({"--extended-kanji", "--format", "text"}, "高橋さん。\n").err, "");
 }
 
 // A word given on two lines: the later one wins, and the run says which, once per word, unless

@@ -27,7 +27,13 @@ constexpr char16_t kUsage[] =
     u"  -h, --help     show this help and exit\n"
     u"  --version      show the version and exit\n"
     u"\n"
-    u"Readings come from the reverse conversion of the Windows input method (IME).\n";
+    u"Readings come from the reverse conversion of the Windows input method (IME).\n"
+    u"\n"
+    u"Settings: %APPDATA%\\Orvanta\\settings.conf, shared with orvanta-ruby.exe,\n"
+    u"\"key = value\" lines and # comment lines:\n"
+    u"  reading-source = per-run            run by run from the IME (the default)\n"
+    u"  extended-kanji = yes | no           every kanji, or code page 932's (the default)\n"
+    u"A faulty file is told in a message box, and the tool starts with its defaults.\n";
 
 // A window program has no console of its own: text goes to standard output or error when the
 // caller gave one (a pipe, a file, the console of a program started from it), else into a message

@@ -8,11 +8,13 @@
 #include "platform/browser/browser_api.h"
 #include "platform/error.h"
 #include "platform/ime/imm32_input_method.h"
+#include "settings/settings_file.h"
 #include "ui/command_guard.h"
 #include "ui/layout_bridge.h"
 #include "ui/reading_lookup.h"
 #include "ui/services.h"
 #include "ui/tool.h"
+#include "ui/tool_settings.h"
 #include "ui/win32/form1_window_win.h"
 #include "ui/win32/message_box_win.h"
 
@@ -38,9 +40,14 @@ int runTool() {
 
   // The input method is asked through the main window's handle, which exists once the window does.
   Form1Window* mainWindow = nullptr;
+  // On Windows readings come from the system's input method, run by run, unless the settings file
+  // says otherwise.
+  const ToolSettings chosen =
+      loadToolSettings(settings::userSettingsFile(), {reading::ReadingSourceKind::PerRun, false});
   InputMethodReadingLookup readings(
       [] { return platform::createImm32InputMethod(); },
-      [&mainWindow] { return reinterpret_cast<platform::WindowHandle>(mainWindow->handle()); });
+      [&mainWindow] { return reinterpret_cast<platform::WindowHandle>(mainWindow->handle()); },
+      chosen.reading);
 
   Form1Window form1(Services{layout, readings, messages, *browser, &engine::saveText});
   if (!form1.isOpen()) {
@@ -53,6 +60,11 @@ int runTool() {
   form1.logic().Form_Load();
   runCommand(messages, u"入力メソッドを使う準備ができませんでした。自動ルビ振りと漢字取得は使えません。",
              [&readings] { readings.kanjiToKana(); });
+  reportSettingsProblem(chosen, messages);
+  if (chosen.userDictionary) {
+    runCommand(messages, u"ユーザー辞書を読み込めませんでした。ユーザー辞書なしで読みます。",
+               [&chosen] { useUserDictionary(*chosen.userDictionary); });
+  }
   return runMessageLoop();
 }
 
