@@ -2,6 +2,7 @@
 // Reads UTF-8 text, scans it once and writes the result in the chosen format: by default the
 // exchange file that the layout application places.
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,10 +69,20 @@ class Input {
   std::FILE* file() const { return file_; }
   // Every byte to the end; throws InputError naming `name` when the read fails.
   std::string readAll(const std::string& name) {
-    std::string bytes;
-    char buffer[1 << 16];
+    // A regular file is read into storage of its size, in place; anything else grows as it comes.
+    struct stat status {};
+    std::size_t capacity = 1 << 16;
+    if (::fstat(::fileno(file_), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+      capacity = static_cast<std::size_t>(status.st_size) + 1;  // the end is seen without growing
+    }
+    std::string bytes(capacity, '\0');
+    std::size_t used = 0;
     errno = 0;
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, file_)) bytes.append(buffer, n);
+    while (const std::size_t n = std::fread(bytes.data() + used, 1, bytes.size() - used, file_)) {
+      used += n;
+      if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(used);
     if (std::ferror(file_)) {
       throw InputError{name + ": cannot read the file" +
                        (errno != 0 ? " (" + std::string(std::strerror(errno)) + ")" : std::string())};

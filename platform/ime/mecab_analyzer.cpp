@@ -32,6 +32,7 @@ namespace {
 struct FeatureLayout {
   int readingField = 7;
   bool unidic = false;
+  bool userWords = false;  // a user dictionary is loaded: a word's feature may carry its mark
 };
 
 bool isKana(char16_t unit) {
@@ -206,7 +207,7 @@ bool isUserWord(const char* feature) {
 
 void fillMorpheme(const MeCab::Node* node, const FeatureLayout& layout, Morpheme& morpheme) {
   decodeInto(std::string_view(node->surface, node->length), morpheme.surface);
-  if (node->stat != MECAB_UNK_NODE && isUserWord(node->feature)) {
+  if (layout.userWords && node->stat != MECAB_UNK_NODE && isUserWord(node->feature)) {
     decodeInto(readingField(node->feature, layout), morpheme.reading);
     morpheme.userWord = true;
     morpheme.wordClass = WordClass::Other;
@@ -226,6 +227,9 @@ void fillMorpheme(const MeCab::Node* node, const FeatureLayout& layout, Morpheme
 // The lattice's current analysis in `analysis`, whose elements (and their strings) are reused.
 void fillAnalysis(const MeCab::Lattice* lattice, const FeatureLayout& layout,
                   std::vector<Morpheme>& analysis) {
+  std::size_t words = 0;  // room for them all at once: growing moves every word before
+  for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) ++words;
+  analysis.reserve(words);
   std::size_t count = 0;
   for (const MeCab::Node* node = lattice->bos_node(); node; node = node->next) {
     if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
@@ -350,7 +354,6 @@ struct MecabAnalyzer::Impl {
   std::vector<std::vector<Morpheme>> seen;  // the analyses of the current lattice, as MeCab gave them
   NodeMemo nodes;                           // the words of the current N-best lattice
   FeatureLayout layout;
-  bool userWords = false;  // whether the model holds a user dictionary
 
   // Loads the model of the dictionary, with the compiled user dictionary `userDictionary` when
   // one is given; the one loaded before stays when this fails.
@@ -495,8 +498,8 @@ MecabAnalyzer::~MecabAnalyzer() = default;
 void MecabAnalyzer::setUserWords(std::vector<UserWord> words) {
   std::lock_guard lock(impl_->mutex);
   if (words.empty()) {
-    if (impl_->userWords) impl_->load({});
-    impl_->userWords = false;
+    if (impl_->layout.userWords) impl_->load({});
+    impl_->layout.userWords = false;
     return;
   }
   std::vector<DictionaryEntry> entries;
@@ -510,7 +513,7 @@ void MecabAnalyzer::setUserWords(std::vector<UserWord> words) {
   }
   const CompiledUserDictionary compiled(impl_->dictionaryDir, entries);
   impl_->load(compiled.file());
-  impl_->userWords = true;
+  impl_->layout.userWords = true;
 }
 
 const std::string& MecabAnalyzer::dictionaryDir() const { return impl_->dictionaryDir; }
