@@ -32,6 +32,7 @@
 #include "reading/automatic_readings.h"
 #include "reading/basImm32.h"
 #include "reading/kanji_to_kana.h"
+#include "reading/ruby_scope_data.h"
 #include "reading/user_dictionary.h"
 #include "settings/settings_file.h"
 
@@ -106,6 +107,8 @@ Choices choicesOf(const Options& options) {
   choices.reading.source = options.readingSource.value_or(
       settings.readingSource.value_or(orvanta::reading::ReadingSourceKind::PerRun));
   choices.reading.extendedKanji = options.extendedKanji.value_or(settings.extendedKanji.value_or(false));
+  choices.reading.scope.aboveLevel = options.scope.value_or(settings.scope.value_or(0));
+  choices.reading.scope.firstOnly = options.firstOnly.value_or(settings.firstOnly.value_or(false));
   if (options.userDictionary) {
     choices.userDictionary = std::filesystem::path(*options.userDictionary);
   } else if (!options.noUserDictionary) {
@@ -120,9 +123,13 @@ Choices choicesOf(const Options& options) {
 }
 
 // Variant kanji were met and the data that reads them is not installed: said once, as a notice.
-void noticeMissingKanjiData(const Options& options) {
+// `loadedForGrades`: the dictionary was read for the grades of the kanji before the scan, so that
+// its being loaded does not tell that variant kanji were met; only the runs of extended kanji read
+// them.
+void noticeMissingKanjiData(const Options& options, bool loadedForGrades, bool extendedKanji) {
   const orvanta::platform::KanjiDictionary* kanji = orvanta::platform::KanjiDictionary::sharedIfLoaded();
   if (options.quiet || kanji == nullptr || kanji->missingFiles().empty()) return;
+  if (loadedForGrades && !extendedKanji) return;
   std::string files;
   for (const std::string& file : kanji->missingFiles()) files += (files.empty() ? "" : ", ") + file;
   std::cerr << kProgram << ": variant kanji (such as 髙 﨑) were read as they stand: " << files
@@ -134,6 +141,19 @@ int run(const Options& options) {
   const bool contextual = choices.reading.source == orvanta::reading::ReadingSourceKind::Contextual;
   // The dictionaries load before anything is read, so that a missing one stops the command at once.
   if (contextual || choices.userDictionary) orvanta::platform::MecabAnalyzer::shared();
+  // A scope needs the school grades of the kanji, and the JSON output gives them when they are there.
+  const orvanta::engine::KanjiLevels* levels = nullptr;
+  if (choices.reading.scope.aboveLevel > 0) {
+    levels = &orvanta::reading::schoolLevels(choices.reading.scope.aboveLevel);
+  } else if (options.format == orvanta::engine::OutputFormat::Json) {
+    levels = orvanta::reading::schoolLevelsIfInstalled();
+    if (levels == nullptr && !options.quiet) {
+      std::cerr << kProgram << ": the runs have no \"grade\": "
+                << orvanta::platform::KanjiDictionary::shared().kanjidic2Path()
+                << " is missing (install kanjidic-xml)\n";
+    }
+  }
+  const bool loadedForGrades = orvanta::platform::KanjiDictionary::sharedIfLoaded() != nullptr;
   std::unique_ptr<orvanta::platform::InputMethodApi> inputMethod;
   if (!contextual && !options.readings) inputMethod = orvanta::platform::createSystemInputMethod();
   if (choices.userDictionary) {
@@ -203,7 +223,7 @@ int run(const Options& options) {
                                                   ? std::string(kProgram)
                                                   : std::filesystem::path(options.input).filename().string())
                    .text;
-  const auto writer = orvanta::engine::makeFormatWriter(options.format, sink, html);
+  const auto writer = orvanta::engine::makeFormatWriter(options.format, sink, html, levels);
 
   orvanta::cli::ProgressBar progress(stderr, !options.quiet && ::isatty(STDERR_FILENO) == 1);
   // A fixed table answers exactly the texts it holds, with nothing around it.
@@ -211,7 +231,7 @@ int run(const Options& options) {
   orvanta::engine::scanText(decoded.text, source, progress, *writer, readings.scanOptions());
   writer->finish();
   progress.finish();
-  noticeMissingKanjiData(options);
+  noticeMissingKanjiData(options, loadedForGrades, choices.reading.extendedKanji);
 
   if (file) {
     file->close();

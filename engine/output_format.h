@@ -7,6 +7,7 @@
 
 #include "engine/format_writer.h"
 #include "engine/html_writer.h"
+#include "engine/ruby_scope.h"
 
 namespace orvanta::engine {
 
@@ -21,7 +22,8 @@ std::optional<OutputFormat> outputFormatNamed(std::string_view name);
 // True for the layout application's tagged text, which goes to the exchange file by default.
 bool isTaggedText(OutputFormat format);
 
-std::unique_ptr<FormatWriter> makeFormatWriter(OutputFormat format, ByteSink sink,
-                                               const HtmlOptions& html = {});
+// `levels`, when given, add the grade of each run to the JSON output.
+std::unique_ptr<FormatWriter> makeFormatWriter(OutputFormat format, ByteSink sink, const HtmlOptions& html = {},
+                                               const KanjiLevels* levels = nullptr);
 
 }  // namespace orvanta::engine

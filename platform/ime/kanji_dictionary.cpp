@@ -109,7 +109,7 @@ const KanjiDictionary& KanjiDictionary::shared() {
 
 const KanjiDictionary* KanjiDictionary::sharedIfLoaded() { return sharedDictionary; }
 
-KanjiDictionary::KanjiDictionary(const Sources& sources) {
+KanjiDictionary::KanjiDictionary(const Sources& sources) : kanjidic2_(sources.kanjidic2) {
   // KANJIDIC2 first: its variants are the Japanese ones. The canonical forms and Unihan fill in
   // only the kanji that it leaves without one.
   if (!sources.kanjidic2.empty() && !readKanjidic2(sources.kanjidic2)) missing_.push_back(sources.kanjidic2);
