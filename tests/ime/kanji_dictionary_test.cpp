@@ -42,6 +42,24 @@ TEST(KanjiDictionaryTest, GradesComeFromKanjidic2) {
     EXPECT_EQ(dictionary.gradeOf(c.kanji), c.grade) << static_cast<std::uint32_t>(c.kanji);
 }
 
+// The grades are the 2020 allocation of kanji to the grades of elementary school (1,026 kanji, the
+// prefectures' kanji among them: 茨 岡 阪 埼 in grade 4), and with grade 8 they are the 2,136 jōyō
+// kanji, which every scope of the automatic run relies on.
+TEST(KanjiDictionaryTest, GradesAreThe2020AllocationAndTheJoyoList) {
+  const KanjiDictionary& dictionary = KanjiDictionary::shared();
+  ASSERT_TRUE(dictionary.hasGrades());
+  int elementary = 0;
+  int secondary = 0;
+  for (char32_t kanji = 0x3400; kanji <= 0x2FFFF; ++kanji) {
+    const int grade = dictionary.gradeOf(kanji);
+    elementary += grade >= 1 && grade <= 6 ? 1 : 0;
+    secondary += grade == 8 ? 1 : 0;
+  }
+  EXPECT_EQ(elementary, 1026);
+  EXPECT_EQ(elementary + secondary, 2136);
+  for (const char32_t kanji : {U'茨', U'岡', U'阪', U'埼'}) EXPECT_EQ(dictionary.gradeOf(kanji), 4);
+}
+
 TEST(KanjiDictionaryTest, MissingFilesAreNamedAndReadNothing) {
   const KanjiDictionary dictionary({"/nonexistent/kanjidic2.xml.gz", "/nonexistent/Unihan_Variants.txt.bz2",
                                     "/nonexistent/UnicodeData.txt"});
@@ -50,6 +68,7 @@ TEST(KanjiDictionaryTest, MissingFilesAreNamedAndReadNothing) {
                                       "/nonexistent/Unihan_Variants.txt.bz2"}));
   EXPECT_EQ(dictionary.standardFormOf(U'髙'), std::nullopt);
   EXPECT_EQ(dictionary.gradeOf(U'高'), 0);
+  EXPECT_FALSE(dictionary.hasGrades());
 }
 
 }  // namespace

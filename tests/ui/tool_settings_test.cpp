@@ -44,11 +44,15 @@ TEST_F(ToolSettingsTest, TheFileOverridesTheToolsDefaults) {
       {"empty file", "# nothing set\n", defaults_},
       {"per run", "reading-source = per-run\n", {reading::ReadingSourceKind::PerRun, true}},
       {"code page 932's kanji", "extended-kanji = no\n", {reading::ReadingSourceKind::Contextual, false}},
+      {"ruby beyond grade 3, at the first occurrence",
+       "scope = grade-3\nfirst-only = yes\n",
+       {reading::ReadingSourceKind::Contextual, true, {3, true}}},
   };
   for (const auto& c : cases) {
     const ToolSettings settings = loadToolSettings(file(c.text), defaults_);
     EXPECT_EQ(settings.reading.source, c.expected.source) << c.what;
     EXPECT_EQ(settings.reading.extendedKanji, c.expected.extendedKanji) << c.what;
+    EXPECT_EQ(settings.reading.scope, c.expected.scope) << c.what;
     EXPECT_FALSE(settings.problem) << c.what;
   }
   EXPECT_EQ(loadToolSettings(file("user-dictionary = names.tsv\n"), defaults_).userDictionary,
