@@ -180,7 +180,8 @@ Options parseOptions(int argc, char** argv) {
     } else if (name == "--scope") {
       const std::string scopeName = value();
       const auto level = engine::scopeLevelNamed(scopeName);
-      if (!level) throw UsageError{"unknown scope " + scopeName + " (one of " + std::string(engine::kScopeNames) + ")"};
+      if (!level)
+        throw UsageError{"unknown scope " + scopeName + " (one of " + std::string(engine::kScopeNames) + ")"};
       options.scope = *level;
     } else if (name == "--first-only" || name == "--no-first-only") {
       const bool firstOnly = name == "--first-only";

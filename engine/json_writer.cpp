@@ -68,10 +68,10 @@ void JsonWriter::text(std::u16string_view text) {
 
 void JsonWriter::ruby(std::u16string_view kanji, std::u16string_view reading) {
   const std::uint64_t length = codePointsIn(kanji);
-  sink_(std::string(firstRun_ ? "" : ",") + "{\"start\":" + std::to_string(length_) +
-        ",\"length\":" + std::to_string(length) + ",\"base\":" + jsonString(kanji) +
-        ",\"reading\":" + jsonString(reading) +
-        (levels_ != nullptr ? ",\"grade\":" + std::to_string(highestLevel(kanji, *levels_)) : std::string()) + "}");
+  sink_(std::string(firstRun_ ? "" : ",") + "{\"start\":" + std::to_string(length_) + ",\"length\":" +
+        std::to_string(length) + ",\"base\":" + jsonString(kanji) + ",\"reading\":" + jsonString(reading) +
+        (levels_ != nullptr ? ",\"grade\":" + std::to_string(highestLevel(kanji, *levels_)) : std::string()) +
+        "}");
   firstRun_ = false;
   text_.append(kanji);
   length_ += length;

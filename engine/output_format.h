@@ -23,7 +23,8 @@ std::optional<OutputFormat> outputFormatNamed(std::string_view name);
 bool isTaggedText(OutputFormat format);
 
 // `levels`, when given, add the grade of each run to the JSON output.
-std::unique_ptr<FormatWriter> makeFormatWriter(OutputFormat format, ByteSink sink, const HtmlOptions& html = {},
+std::unique_ptr<FormatWriter> makeFormatWriter(OutputFormat format, ByteSink sink,
+                                               const HtmlOptions& html = {},
                                                const KanjiLevels* levels = nullptr);
 
 }  // namespace orvanta::engine

@@ -10,7 +10,8 @@ namespace orvanta::engine {
 std::optional<int> scopeLevelNamed(std::string_view name) {
   if (name == "all") return 0;
   if (name == "joyo") return kJoyoLevel;
-  if (name.size() == 7 && name.starts_with("grade-") && name[6] >= '1' && name[6] <= '6') return name[6] - '0';
+  if (name.size() == 7 && name.starts_with("grade-") && name[6] >= '1' && name[6] <= '6')
+    return name[6] - '0';
   return std::nullopt;
 }
 

@@ -46,8 +46,8 @@ class RememberedReadings final : public engine::ReadingSource {
 class AutomaticReadings {
  public:
   // The readings of a scan of `text` with `choice`. A scope that needs the school grades of the
-  // kanji throws SchoolGradesMissing when they are not installed. `perRun` is KanjiToKana over the input method,
-  // asked by the per-run source only (it may be null for the contextual one). The contextual source
+  // kanji throws SchoolGradesMissing when they are not installed. `perRun` is KanjiToKana over the input
+  // method, asked by the per-run source only (it may be null for the contextual one). The contextual source
   // analyses the text here, once.
   AutomaticReadings(std::u16string_view text, const ReadingChoice& choice, engine::ReadingSource* perRun);
   ~AutomaticReadings();

@@ -26,31 +26,22 @@ class DictionaryLevels final : public engine::KanjiLevels {
 
 std::string missingDetail(int aboveLevel) {
   const std::string scope = engine::scopeLevelName(aboveLevel);
-#ifdef _WIN32
-  return "the scope " + scope +
-         " needs the school grades of the kanji, which the Windows build does not carry: only the "
-         "scope all is available";
-#else
   const std::string path = platform::KanjiDictionary::shared().kanjidic2Path();
   return "the scope " + scope + " needs the school grades of the kanji from KANJIDIC2, and " +
          (path.empty() ? std::string("no KANJIDIC2 file is named") : path + " cannot be read") +
          ": install kanjidic-xml, or use the scope all";
-#endif
 }
 
 std::string missingMessage(int aboveLevel) {
   const std::string scope = engine::scopeLevelName(aboveLevel);
-#ifdef _WIN32
-  return "ルビの範囲「" + scope +
-         "」には漢字の学年の表が要りますが、Windows 版にはありません。ルビの範囲は all だけが使えます。";
-#else
   return "ルビの範囲「" + scope +
          "」には漢字の学年の表(KANJIDIC2、kanjidic-xml パッケージ)が要りますが、読み込めません。"
          "kanjidic-xml を入れるか、ルビの範囲を all にしてください。";
-#endif
 }
 
-std::u16string hiraganaOf(std::u16string_view text) { return platform::toHiragana(platform::toFullWidth(text)); }
+std::u16string hiraganaOf(std::u16string_view text) {
+  return platform::toHiragana(platform::toFullWidth(text));
+}
 
 }  // namespace
 
@@ -71,6 +62,16 @@ const engine::KanjiLevels& schoolLevels(int aboveLevel) {
 }
 
 std::vector<engine::RunWord> AnalyzerWords::words(std::u16string_view run, std::u16string_view reading) {
+  if (run.size() < 2) return {{run.size(), std::u16string(reading)}};
+  std::u16string key(run);
+  key += u'\t';
+  key += reading;
+  if (const auto known = splits_.find(key); known != splits_.end()) return known->second;
+  if (splits_.size() >= kMaxRuns) splits_.clear();
+  return splits_.emplace(std::move(key), split(run, reading)).first->second;
+}
+
+std::vector<engine::RunWord> AnalyzerWords::split(std::u16string_view run, std::u16string_view reading) {
   std::vector<engine::RunWord> whole{{run.size(), std::u16string(reading)}};
   if (run.size() < 2 || reading.empty()) return whole;
   // The analyzer reads variant kanji through their standard forms; a run whose form is not as long

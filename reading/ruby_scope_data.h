@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/ruby_scope.h"
@@ -32,6 +33,14 @@ const engine::KanjiLevels* schoolLevelsIfInstalled();
 class AnalyzerWords final : public engine::WordSplitter {
  public:
   std::vector<engine::RunWord> words(std::u16string_view run, std::u16string_view reading) override;
+
+ private:
+  std::vector<engine::RunWord> split(std::u16string_view run, std::u16string_view reading);
+
+  // A text asks for the same runs again and again: each run with its reading is split once. The
+  // memory stays bounded by starting afresh when the table is full.
+  static constexpr std::size_t kMaxRuns = 1 << 16;
+  std::unordered_map<std::u16string, std::vector<engine::RunWord>> splits_;
 };
 
 }  // namespace orvanta::reading

@@ -108,10 +108,8 @@ struct Key {
 };
 
 constexpr Key kKeys[] = {
-    {"reading-source", readReadingSource},
-    {"user-dictionary", readUserDictionary},
-    {"extended-kanji", readExtendedKanji},
-    {"scope", readScope},
+    {"reading-source", readReadingSource}, {"user-dictionary", readUserDictionary},
+    {"extended-kanji", readExtendedKanji}, {"scope", readScope},
     {"first-only", readFirstOnly},
 };
 

@@ -22,8 +22,8 @@ class FixedLevels final : public KanjiLevels {
  public:
   int levelOf(char32_t kanji) const override {
     static const std::map<char32_t, int> levels = {
-        {U'国', 2}, {U'語', 2}, {U'辞', 4}, {U'典', 4}, {U'学', 1}, {U'校', 1},
-        {U'読', 2}, {U'遊', 3}, {U'捕', kJoyoLevel}, {U'今', 2}, {U'日', 1}, {U'人', 1}, {U'集', 3},
+        {U'国', 2}, {U'語', 2},          {U'辞', 4}, {U'典', 4}, {U'学', 1}, {U'校', 1}, {U'読', 2},
+        {U'遊', 3}, {U'捕', kJoyoLevel}, {U'今', 2}, {U'日', 1}, {U'人', 1}, {U'集', 3},
     };
     const auto found = levels.find(kanji);
     return found == levels.end() ? kBeyondJoyoLevel : found->second;
@@ -61,9 +61,10 @@ class TextForm final : public RubyTextWriter {
 std::string scanned(const std::u16string& text, const RubyScope& scope) {
   TableReadingSource readings;
   const std::map<std::u16string, std::u16string> table = {
-      {u"国語辞典", u"こくごじてん"}, {u"語彙", u"ごい"}, {u"語彙を", u"ごいを"}, {u"語彙集", u"ごいしゅう"},
-      {u"学校", u"がっこう"}, {u"読む", u"よむ"}, {u"遊ぶ", u"あそぶ"}, {u"捕まえる", u"つかまえる"},
-      {u"今日", u"きょう"}, {u"今日は", u"こんにちは"}, {u"薔薇", u"ばら"}, {u"人", u"ひと"}};
+      {u"国語辞典", u"こくごじてん"}, {u"語彙", u"ごい"},           {u"語彙を", u"ごいを"},
+      {u"語彙集", u"ごいしゅう"},     {u"学校", u"がっこう"},       {u"読む", u"よむ"},
+      {u"遊ぶ", u"あそぶ"},           {u"捕まえる", u"つかまえる"}, {u"今日", u"きょう"},
+      {u"今日は", u"こんにちは"},     {u"薔薇", u"ばら"},           {u"人", u"ひと"}};
   for (const auto& [text, reading] : table) readings.add(text, reading);
   NoProgress progress;
   TextForm out;

@@ -20,9 +20,15 @@ TEST(KanjiDictionaryTest, VariantsOfNamesHaveTheirStandardForms) {
     std::optional<char32_t> standard;
   };
   const Case cases[] = {
-      {U'髙', U'高'},        {U'﨑', U'崎'},     {U'德', U'徳'},        {U'瀨', U'瀬'}, {U'濵', U'浜'},
-      {U'栁', U'柳'},        {U'\uFA19', U'神'}, {U'高', std::nullopt},  // a kanji of JIS X 0208 is its own
-                                                                         // standard form
+      {U'髙', U'高'},
+      {U'﨑', U'崎'},
+      {U'德', U'徳'},
+      {U'瀨', U'瀬'},
+      {U'濵', U'浜'},
+      {U'栁', U'柳'},
+      {U'\uFA19', U'神'},
+      {U'高', std::nullopt},  // a kanji of JIS X 0208 is its own
+                              // standard form
       {U'昱', std::nullopt},  // a kanji of the extensions that is no variant
       {U'𠮷', std::nullopt},  // outside code page 932: no source names a JIS X 0208 form
   };

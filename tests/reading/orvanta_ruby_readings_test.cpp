@@ -379,7 +379,8 @@ TEST_F(ReadingOrvantaRubyTest, ScopesPutRubyOnTheWordsThatNeedIt) {
       {{"--scope", "grade-6", "--first-only"},
        "国語辞典と語彙(ごい)。学校で遊ぶ。蝶(ちょう)を捕(つか)まえる。語彙の辞典、蝶。\n"},
       {{"--scope", "joyo"}, "国語辞典と語彙。学校で遊ぶ。蝶(ちょう)を捕まえる。語彙の辞典、蝶(ちょう)。\n"},
-      {{"--scope", "joyo", "--first-only"}, "国語辞典と語彙。学校で遊ぶ。蝶(ちょう)を捕まえる。語彙の辞典、蝶。\n"},
+      {{"--scope", "joyo", "--first-only"},
+       "国語辞典と語彙。学校で遊ぶ。蝶(ちょう)を捕まえる。語彙の辞典、蝶。\n"},
   };
   for (const char* source : {"--per-run", "--contextual"}) {
     for (const auto& c : cases) {
@@ -435,7 +436,8 @@ TEST_F(ReadingOrvantaRubyTest, EveryFormatHonoursTheScopeAndJsonGivesTheGrades) 
 TEST_F(ReadingOrvantaRubyTest, SettingsFileChoosesTheScope) {
   write("config/orvanta/settings.conf", "scope = joyo\nfirst-only = yes\n");
   EXPECT_EQ(run({"--format", "text"}, "蝶と学校と蝶。\n").raw, "蝶(ちょう)と学校と蝶。\n");
-  EXPECT_EQ(run({"--format", "text", "--no-first-only"}, "蝶と学校と蝶。\n").raw, "蝶(ちょう)と学校と蝶(ちょう)。\n");
+  EXPECT_EQ(run({"--format", "text", "--no-first-only"}, "蝶と学校と蝶。\n").raw,
+            "蝶(ちょう)と学校と蝶(ちょう)。\n");
   EXPECT_EQ(run({"--format", "text", "--scope", "all", "--no-first-only"}, "蝶と学校と蝶。\n").raw,
             "蝶(ちょう)と学校(がっこう)と蝶(ちょう)。\n");
 }
@@ -477,7 +479,8 @@ TEST_F(ReadingOrvantaRubyTest, UnknownScopesAreUsageErrors) {
     EXPECT_EQ(outcome.exitCode, 2) << args.front();
     EXPECT_EQ(outcome.raw, "");
   }
-  EXPECT_NE(run({"--scope", "grade-7"}, "蝶\n").err.find("unknown scope grade-7 (one of all, grade-1 … grade-6, joyo)"),
+  EXPECT_NE(run({"--scope", "grade-7"}, "蝶\n")
+                .err.find("unknown scope grade-7 (one of all, grade-1 … grade-6, joyo)"),
             std::string::npos);
 }
 
