@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/ime/compressed_file.h"
+#include "platform/ime/kanji_grades.h"
 #include "platform/locale/cp932.h"
 
 namespace orvanta::platform {
@@ -113,6 +114,10 @@ KanjiDictionary::KanjiDictionary(const Sources& sources) : kanjidic2_(sources.ka
   // KANJIDIC2 first: its variants are the Japanese ones. The canonical forms and Unihan fill in
   // only the kanji that it leaves without one.
   if (!sources.kanjidic2.empty() && !readKanjidic2(sources.kanjidic2)) missing_.push_back(sources.kanjidic2);
+  // Where no KANJIDIC2 is installed, the grades that the program carries (Windows).
+  if (grades_.empty()) {
+    for (const BuiltInGrade& entry : builtInKanjiGrades()) grades_[entry.kanji] = entry.grade;
+  }
   if (!sources.unicodeData.empty() && !readUnicodeData(sources.unicodeData))
     missing_.push_back(sources.unicodeData);
   if (!sources.unihanVariants.empty() && !readUnihanVariants(sources.unihanVariants)) {
