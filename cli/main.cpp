@@ -123,13 +123,9 @@ Choices choicesOf(const Options& options) {
 }
 
 // Variant kanji were met and the data that reads them is not installed: said once, as a notice.
-// `loadedForGrades`: the dictionary was read for the grades of the kanji before the scan, so that
-// its being loaded does not tell that variant kanji were met; only the runs of extended kanji read
-// them.
-void noticeMissingKanjiData(const Options& options, bool loadedForGrades, bool extendedKanji) {
+void noticeMissingKanjiData(const Options& options) {
   const orvanta::platform::KanjiDictionary* kanji = orvanta::platform::KanjiDictionary::sharedIfLoaded();
   if (options.quiet || kanji == nullptr || kanji->missingFiles().empty()) return;
-  if (loadedForGrades && !extendedKanji) return;
   std::string files;
   for (const std::string& file : kanji->missingFiles()) files += (files.empty() ? "" : ", ") + file;
   std::cerr << kProgram << ": variant kanji (such as 髙 﨑) were read as they stand: " << files
@@ -149,11 +145,10 @@ int run(const Options& options) {
     levels = orvanta::reading::schoolLevelsIfInstalled();
     if (levels == nullptr && !options.quiet) {
       std::cerr << kProgram << ": the runs have no \"grade\": "
-                << orvanta::platform::KanjiDictionary::shared().kanjidic2Path()
+                << orvanta::platform::KanjiDictionary::sharedGrades().kanjidic2Path()
                 << " is missing (install kanjidic-xml)\n";
     }
   }
-  const bool loadedForGrades = orvanta::platform::KanjiDictionary::sharedIfLoaded() != nullptr;
   std::unique_ptr<orvanta::platform::InputMethodApi> inputMethod;
   if (!contextual && !options.readings) inputMethod = orvanta::platform::createSystemInputMethod();
   if (choices.userDictionary) {
@@ -231,7 +226,7 @@ int run(const Options& options) {
   orvanta::engine::scanText(decoded.text, source, progress, *writer, readings.scanOptions());
   writer->finish();
   progress.finish();
-  noticeMissingKanjiData(options, loadedForGrades, choices.reading.extendedKanji);
+  noticeMissingKanjiData(options);
 
   if (file) {
     file->close();

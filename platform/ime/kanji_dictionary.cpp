@@ -110,6 +110,22 @@ const KanjiDictionary& KanjiDictionary::shared() {
 
 const KanjiDictionary* KanjiDictionary::sharedIfLoaded() { return sharedDictionary; }
 
+const KanjiDictionary& KanjiDictionary::sharedGrades() {
+  static std::once_flag gradesLoaded;
+  static const KanjiDictionary* grades = nullptr;
+  std::call_once(gradesLoaded, [] {
+    if (const KanjiDictionary* whole = sharedIfLoaded()) {
+      grades = whole;
+      return;
+    }
+    Sources sources = debianSources();
+    sources.unihanVariants.clear();
+    sources.unicodeData.clear();
+    grades = new KanjiDictionary(sources);  // kept for the life of the process
+  });
+  return *grades;
+}
+
 KanjiDictionary::KanjiDictionary(const Sources& sources) : kanjidic2_(sources.kanjidic2) {
   // KANJIDIC2 first: its variants are the Japanese ones. The canonical forms and Unihan fill in
   // only the kanji that it leaves without one.

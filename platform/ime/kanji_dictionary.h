@@ -30,6 +30,10 @@ class KanjiDictionary {
   static const KanjiDictionary& shared();
   // The shared dictionary when something has used it, else null.
   static const KanjiDictionary* sharedIfLoaded();
+  // The grades alone, read on first use from debianSources()' KANJIDIC2 only (a tenth of a second
+  // less than the whole dictionary): the shared dictionary when it is loaded already, else a
+  // dictionary of this process without the standard forms.
+  static const KanjiDictionary& sharedGrades();
 
   KanjiDictionary() = default;
   // Reads the sources; a file that is missing or cannot be read adds nothing and is named in
