@@ -42,6 +42,21 @@ const char* const kUsage =
     "                        stay with their kanji. Off by default.\n"
     "                              orvanta-ruby --extended-kanji -o - names.txt\n"
     "  --no-extended-kanji   code page 932's kanji only, whatever the settings file says\n"
+    "  --scope NAME          which words get ruby (also --scope=NAME):\n"
+    "                          all       every kanji run (the default)\n"
+    "                          grade-N   N from 1 to 6: each word that holds a kanji not\n"
+    "                                    taught by the end of grade N of elementary school\n"
+    "                                    (the 2020 allocation of 1,026 kanji to grades)\n"
+    "                          joyo      each word that holds a kanji outside the 2,136\n"
+    "                                    jōyō kanji\n"
+    "                        The unit is the word: under joyo 語彙 gets ごい over the whole\n"
+    "                        word, and of 国語辞典 only the words that need ruby get it. The\n"
+    "                        grades come from KANJIDIC2 (kanjidic-xml); without it only the\n"
+    "                        scope all is available.\n"
+    "                              orvanta-ruby --scope grade-3 -o - in.txt\n"
+    "  --first-only          with any scope, a word gets ruby at its first occurrence in the\n"
+    "                        text only     orvanta-ruby --scope joyo --first-only -o - in.txt\n"
+    "  --no-first-only       at every occurrence, whatever the settings file says\n"
     "  -q, --quiet           no progress bar and no notices, errors only. The bar (percentage\n"
     "                        and throughput) shows on standard error for long texts when it\n"
     "                        is a terminal.       orvanta-ruby -q in.txt\n"
@@ -81,6 +96,8 @@ const char* const kUsage =
     "  user-dictionary = FILE                     (--user-dictionary; relative to the file's\n"
     "                                             folder, or ~/...)\n"
     "  extended-kanji = yes | no                  (--extended-kanji, --no-extended-kanji)\n"
+    "  scope = all | grade-N | joyo               (--scope)\n"
+    "  first-only = yes | no                      (--first-only, --no-first-only)\n"
     "  A faulty file stops the command with FILE:LINE: reason.\n"
     "  --settings FILE       read FILE instead of the settings file\n"
     "  --no-settings         read no settings file\n"
@@ -202,6 +219,23 @@ Options parseOptions(int argc, char** argv) {
           firstError = UsageError{"--extended-kanji and --no-extended-kanji cannot be used together"};
         }
         options.extendedKanji = extended;
+      } else if (name == "--scope") {
+        if (auto v = value()) {
+          const auto level = engine::scopeLevelNamed(*v);
+          if (level) {
+            options.scope = *level;
+          } else if (!firstError) {
+            firstError = UsageError{"unknown scope " + *v + " (one of " + std::string(engine::kScopeNames) + ")"};
+          }
+        }
+      } else if (name == "--first-only" || name == "--no-first-only") {
+        const bool firstOnly = name == "--first-only";
+        bool given = false;
+        flag(given);
+        if (options.firstOnly && *options.firstOnly != firstOnly && !firstError) {
+          firstError = UsageError{"--first-only and --no-first-only cannot be used together"};
+        }
+        options.firstOnly = firstOnly;
       } else if (name == "--settings") {
         if (auto v = value()) options.settingsFile = *v;
       } else if (name == "--no-settings") {

@@ -19,6 +19,8 @@ struct Options {
   bool noUserDictionary = false;
   std::optional<reading::ReadingSourceKind> readingSource;  // --contextual, --per-run
   std::optional<bool> extendedKanji;                        // --extended-kanji, --no-extended-kanji
+  std::optional<int> scope;                                 // --scope NAME (engine::RubyScope::aboveLevel)
+  std::optional<bool> firstOnly;                            // --first-only, --no-first-only
   std::optional<std::string> settingsFile;
   bool noSettings = false;
   engine::OutputFormat format = engine::OutputFormat::Tagged;

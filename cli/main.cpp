@@ -32,6 +32,7 @@
 #include "reading/automatic_readings.h"
 #include "reading/basImm32.h"
 #include "reading/kanji_to_kana.h"
+#include "reading/ruby_scope_data.h"
 #include "reading/user_dictionary.h"
 #include "settings/settings_file.h"
 
@@ -148,6 +149,8 @@ Choices choicesOf(const Options& options) {
   choices.reading.source = options.readingSource.value_or(
       settings.readingSource.value_or(orvanta::reading::ReadingSourceKind::PerRun));
   choices.reading.extendedKanji = options.extendedKanji.value_or(settings.extendedKanji.value_or(false));
+  choices.reading.scope.aboveLevel = options.scope.value_or(settings.scope.value_or(0));
+  choices.reading.scope.firstOnly = options.firstOnly.value_or(settings.firstOnly.value_or(false));
   if (options.userDictionary) {
     choices.userDictionary = std::filesystem::path(*options.userDictionary);
   } else if (!options.noUserDictionary) {
@@ -176,6 +179,18 @@ int run(const Options& options) {
   const bool contextual = choices.reading.source == orvanta::reading::ReadingSourceKind::Contextual;
   // The dictionaries load before anything is read, so that a missing one stops the command at once.
   if (contextual || choices.userDictionary) orvanta::platform::MecabAnalyzer::shared();
+  // A scope needs the school grades of the kanji, and the JSON output gives them when they are there.
+  const orvanta::engine::KanjiLevels* levels = nullptr;
+  if (choices.reading.scope.aboveLevel > 0) {
+    levels = &orvanta::reading::schoolLevels(choices.reading.scope.aboveLevel);
+  } else if (options.format == orvanta::engine::OutputFormat::Json) {
+    levels = orvanta::reading::schoolLevelsIfInstalled();
+    if (levels == nullptr && !options.quiet) {
+      std::cerr << kProgram << ": the runs have no \"grade\": "
+                << orvanta::platform::KanjiDictionary::sharedGrades().kanjidic2Path()
+                << " is missing (install kanjidic-xml)\n";
+    }
+  }
   std::unique_ptr<orvanta::platform::InputMethodApi> inputMethod;
   if (!contextual && !options.readings) {
     // Each run takes the first candidate of its list only.
@@ -253,7 +268,7 @@ int run(const Options& options) {
   html.title = orvanta::platform::utf8ToUtf16Replacing(
       options.input == "-" ? std::string(kProgram)
                            : std::filesystem::path(options.input).filename().string());
-  const auto writer = orvanta::engine::makeFormatWriter(options.format, sink, html);
+  const auto writer = orvanta::engine::makeFormatWriter(options.format, sink, html, levels);
 
   orvanta::cli::ProgressBar progress(stderr, !options.quiet && ::isatty(STDERR_FILENO) == 1);
   // A fixed table answers exactly the texts it holds, with nothing around it.

@@ -49,7 +49,7 @@ std::string jsonString(std::u16string_view text) {
   return out;
 }
 
-JsonWriter::JsonWriter(ByteSink sink) : sink_(std::move(sink)) {}
+JsonWriter::JsonWriter(ByteSink sink, const KanjiLevels* levels) : sink_(std::move(sink)), levels_(levels) {}
 
 // The runs are written as they come and the text after them, so that a paragraph as long as a
 // book holds only its text, not its runs as well.
@@ -68,9 +68,10 @@ void JsonWriter::text(std::u16string_view text) {
 
 void JsonWriter::ruby(std::u16string_view kanji, std::u16string_view reading) {
   const std::uint64_t length = codePointsIn(kanji);
-  sink_(std::string(firstRun_ ? "" : ",") + "{\"start\":" + std::to_string(length_) +
-        ",\"length\":" + std::to_string(length) + ",\"base\":" + jsonString(kanji) +
-        ",\"reading\":" + jsonString(reading) + "}");
+  sink_(std::string(firstRun_ ? "" : ",") + "{\"start\":" + std::to_string(length_) + ",\"length\":" +
+        std::to_string(length) + ",\"base\":" + jsonString(kanji) + ",\"reading\":" + jsonString(reading) +
+        (levels_ != nullptr ? ",\"grade\":" + std::to_string(highestLevel(kanji, *levels_)) : std::string()) +
+        "}");
   firstRun_ = false;
   text_.append(kanji);
   length_ += length;

@@ -3,19 +3,22 @@
 //    {"start":3,"length":1,"base":"読","reading":"よ"}],"text":"漢字を読む"}
 // Offsets and lengths count Unicode code points: "start" of a paragraph in the whole text (line
 // ends included, a byte-order mark not), "start" of a run in its paragraph's text. A run without a
-// reading has "reading":"".
+// reading has "reading":"". With the levels of the kanji, each run also gives the highest level of
+// its kanji, "grade": 1 to 6 the grade of elementary school that teaches it, 7 a jōyō kanji of
+// secondary school, 8 a kanji outside the jōyō list.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "engine/format_writer.h"
+#include "engine/ruby_scope.h"
 
 namespace orvanta::engine {
 
 class JsonWriter final : public ParagraphWriter {
  public:
-  explicit JsonWriter(ByteSink sink);
+  explicit JsonWriter(ByteSink sink, const KanjiLevels* levels = nullptr);
 
  private:
   void beginParagraph() override;
@@ -26,6 +29,7 @@ class JsonWriter final : public ParagraphWriter {
   void lineEnd(char16_t) override { ++paragraphStart_; }
 
   ByteSink sink_;
+  const KanjiLevels* levels_;
   std::uint64_t paragraph_ = 0;
   std::uint64_t paragraphStart_ = 0;  // code points before the paragraph
   std::uint64_t length_ = 0;          // code points of the paragraph so far

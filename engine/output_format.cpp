@@ -38,7 +38,8 @@ bool isTaggedText(OutputFormat format) {
   return format == OutputFormat::Tagged || format == OutputFormat::TaggedUnicode;
 }
 
-std::unique_ptr<FormatWriter> makeFormatWriter(OutputFormat format, ByteSink sink, const HtmlOptions& html) {
+std::unique_ptr<FormatWriter> makeFormatWriter(OutputFormat format, ByteSink sink, const HtmlOptions& html,
+                                               const KanjiLevels* levels) {
   switch (format) {
     case OutputFormat::Tagged:
       return std::make_unique<TaggedTextWriter>(std::move(sink), TaggedTextEncoding::Cp932);
@@ -51,7 +52,7 @@ std::unique_ptr<FormatWriter> makeFormatWriter(OutputFormat format, ByteSink sin
     case OutputFormat::Text:
       return std::make_unique<PlainTextWriter>(std::move(sink));
     case OutputFormat::Json:
-      return std::make_unique<JsonWriter>(std::move(sink));
+      return std::make_unique<JsonWriter>(std::move(sink), levels);
   }
   return nullptr;
 }

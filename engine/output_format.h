@@ -8,6 +8,7 @@
 
 #include "engine/format_writer.h"
 #include "engine/html_writer.h"
+#include "engine/ruby_scope.h"
 
 namespace orvanta::engine {
 
@@ -27,7 +28,9 @@ std::u16string_view notationCharactersOf(OutputFormat format);
 // True for the layout application's tagged text, which goes to the exchange file by default.
 bool isTaggedText(OutputFormat format);
 
+// `levels`, when given, add the grade of each run to the JSON output.
 std::unique_ptr<FormatWriter> makeFormatWriter(OutputFormat format, ByteSink sink,
-                                               const HtmlOptions& html = {});
+                                               const HtmlOptions& html = {},
+                                               const KanjiLevels* levels = nullptr);
 
 }  // namespace orvanta::engine

@@ -1,6 +1,8 @@
 // The automatic ruby scanner.
 #include "engine/scanner.h"
 
+#include <optional>
+
 #include "engine/char_class.h"
 #include "engine/tag_text.h"
 
@@ -136,8 +138,11 @@ void K_GH_Flush(std::u16string& myK_Buff, ReadingSource& source, std::u16string&
   myK_Buff.clear();
 }
 
-void scanText(std::u16string_view text, ReadingSource& source, ScanProgress& progress, RubyTextWriter& out,
+void scanText(std::u16string_view text, ReadingSource& source, ScanProgress& progress, RubyTextWriter& writer,
               const ScanOptions& options) {
+  std::optional<ScopedRubyWriter> scoped;
+  if (!options.scope.everyRun()) scoped.emplace(writer, options.scope, options.levels, options.words);
+  RubyTextWriter& out = scoped ? static_cast<RubyTextWriter&>(*scoped) : writer;
   Scan scan(source, out);
   const auto total = static_cast<std::int64_t>(text.size());
   progress.setTotal(total);

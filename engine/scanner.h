@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/reading_source.h"
+#include "engine/ruby_scope.h"
 #include "engine/ruby_text_writer.h"
 #include "engine/scan_progress.h"
 
@@ -15,6 +16,11 @@ struct ScanOptions {
   // Kanji beyond code page 932's kanji rows: every CJK ideograph is kanji, and 々 〆 ヶ and the
   // variation selectors continue a kanji run. Off, the classes are code page 932's alone.
   bool extendedKanji = false;
+  // Which words keep their ruby; the levels of the kanji and the splitter of runs into words that
+  // a scope other than every run needs (ScopedRubyWriter). They outlive the scan.
+  RubyScope scope;
+  const KanjiLevels* levels = nullptr;
+  WordSplitter* words = nullptr;
 };
 
 // Scans `text` and hands the result to `out` as it is found. Texts of any length are scanned whole.

@@ -1,10 +1,12 @@
 // The scanner over arbitrary UTF-16 text and readings that hold markup characters: every
 // character of the input reaches the document in order (strip the tags, undo the escapes, and the
 // input comes back), progress runs once over every position, and the exchange-file bytes decode.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/output_format.h"
 #include "engine/scanner.h"
@@ -35,6 +37,32 @@ class ArbitraryReadings final : public engine::ReadingSource {
       default:
         return std::u16string(text.size() * 2, u'よ');
     }
+  }
+
+ private:
+  std::uint8_t seed_;
+  unsigned asked_ = 0;
+};
+
+// Levels and words chosen by the seed byte: every level from none to beyond the jōyō list, and
+// splits of a run that fit it, that fall short of it or that overrun it.
+class ArbitraryLevels final : public engine::KanjiLevels {
+ public:
+  explicit ArbitraryLevels(std::uint8_t seed) : seed_(seed) {}
+  int levelOf(char32_t kanji) const override { return static_cast<int>((kanji + seed_) % 9); }
+
+ private:
+  std::uint8_t seed_;
+};
+
+class ArbitraryWords final : public engine::WordSplitter {
+ public:
+  explicit ArbitraryWords(std::uint8_t seed) : seed_(seed) {}
+  std::vector<engine::RunWord> words(std::u16string_view run, std::u16string_view reading) override {
+    const std::size_t cut = (seed_ + asked_++) % (run.size() + 2);
+    const std::size_t readingCut = std::min(cut, reading.size());
+    return {{cut, std::u16string(reading.substr(0, readingCut))},
+            {run.size() - std::min(cut, run.size()), std::u16string(reading.substr(readingCut))}};
   }
 
  private:
@@ -123,6 +151,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (format == engine::OutputFormat::Tagged && !extendedKanji) ORVANTA_FUZZ_CHECK(out == bytes);
       if (!engine::isTaggedText(format)) ORVANTA_FUZZ_CHECK(!platform::utf8ToUtf16(out).errorOffset);
     }
+  }
+
+  // With every scope, each word keeps its ruby or passes as plain text: no character is lost,
+  // added or moved, whatever the words and levels.
+  ArbitraryLevels levels(data[0]);
+  for (const int aboveLevel : {0, 3, engine::kJoyoLevel}) {
+    ArbitraryWords words(data[0]);
+    engine::ScanOptions options;
+    options.scope = {aboveLevel, (data[0] & 1) != 0 || aboveLevel == 0};
+    options.levels = &levels;
+    options.words = &words;
+    ArbitraryReadings again(data[0]);
+    CheckedProgress scopedProgress;
+    std::u16string scoped;
+    engine::startTagText(scoped);
+    engine::scanText(text, again, scopedProgress, scoped, options);
+    ORVANTA_FUZZ_CHECK(textOf(std::u16string_view(scoped).substr(start.size())) == text);
   }
   return 0;
 }

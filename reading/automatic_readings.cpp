@@ -3,6 +3,7 @@
 
 #include "reading/contextual_reading_source.h"
 #include "reading/extended_kanji_readings.h"
+#include "reading/ruby_scope_data.h"
 
 namespace orvanta::reading {
 
@@ -17,6 +18,12 @@ std::u16string RememberedReadings::reading(std::u16string_view text) {
 AutomaticReadings::AutomaticReadings(std::u16string_view text, const ReadingChoice& choice,
                                      engine::ReadingSource* perRun) {
   scan_.extendedKanji = choice.extendedKanji;
+  scan_.scope = choice.scope;
+  if (!choice.scope.everyRun()) {
+    if (choice.scope.aboveLevel > 0) scan_.levels = &schoolLevels(choice.scope.aboveLevel);
+    words_ = std::make_unique<AnalyzerWords>();
+    scan_.words = words_.get();
+  }
   if (choice.source == ReadingSourceKind::Contextual) {
     // Variation selectors choose glyphs and variant kanji are read through their standard forms:
     // the analysis reads the text without them, and so are the runs asked of it.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/reading_source.h"
+#include "engine/ruby_scope.h"
 #include "engine/scanner.h"
 
 namespace orvanta::reading {
@@ -24,6 +25,8 @@ struct ReadingChoice {
   ReadingSourceKind source = ReadingSourceKind::PerRun;
   // Every CJK ideograph is kanji and 々 〆 〇 ヶ stand in the runs (engine::ScanOptions).
   bool extendedKanji = false;
+  // Which words keep their ruby (every kanji run by default).
+  engine::RubyScope scope;
 };
 
 // The input method's reading of a text depends on the text alone, and a long text asks for the
@@ -42,9 +45,11 @@ class RememberedReadings final : public engine::ReadingSource {
 
 class AutomaticReadings {
  public:
-  // The readings of a scan of `text` with `choice`. `perRun` is KanjiToKana over the input method,
-  // asked by the per-run source only (it may be null for the contextual one). The contextual source
-  // analyses the text here, once, and reads it where it stands: `text` must outlive the scan.
+  // The readings of a scan of `text` with `choice`. A scope that needs the school grades of the
+  // kanji throws SchoolGradesMissing when they are not installed. `perRun` is KanjiToKana over the
+  // input method, asked by the per-run source only (it may be null for the contextual one). The
+  // contextual source analyses the text here, once, and reads it where it stands: `text` must
+  // outlive the scan.
   AutomaticReadings(std::u16string_view text, const ReadingChoice& choice, engine::ReadingSource* perRun);
   ~AutomaticReadings();
   AutomaticReadings(const AutomaticReadings&) = delete;
@@ -63,6 +68,7 @@ class AutomaticReadings {
   std::u16string readable_;  // the text as the contextual source reads it, with extended kanji
   std::vector<std::unique_ptr<engine::ReadingSource>> chain_;  // each asks the one before it
   engine::ScanOptions scan_;
+  std::unique_ptr<engine::WordSplitter> words_;
 };
 
 }  // namespace orvanta::reading

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 
+#include "engine/ruby_scope.h"
 #include "platform/files/files.h"
 #include "platform/locale/utf.h"
 
@@ -80,15 +81,36 @@ std::optional<Refusal> readExtendedKanji(std::string_view value, const Context&,
   return std::nullopt;
 }
 
+std::optional<Refusal> readScope(std::string_view value, const Context&, Settings& settings) {
+  const auto level = engine::scopeLevelNamed(lowered(value));
+  if (!level) {
+    return Refusal{"scope is all, grade-1 to grade-6 or joyo, not \"" + std::string(value) + "\"",
+                   "scope には all、grade-1 から grade-6、joyo のどれかを書きます(「" + std::string(value) +
+                       "」は使えません)。"};
+  }
+  settings.scope = *level;
+  return std::nullopt;
+}
+
+std::optional<Refusal> readFirstOnly(std::string_view value, const Context&, Settings& settings) {
+  const auto flag = booleanOf(value);
+  if (!flag) {
+    return Refusal{"first-only is yes or no, not \"" + std::string(value) + "\"",
+                   "first-only には yes か no を書きます(「" + std::string(value) + "」は使えません)。"};
+  }
+  settings.firstOnly = *flag;
+  return std::nullopt;
+}
+
 struct Key {
   std::string_view name;
   ValueReader read;
 };
 
 constexpr Key kKeys[] = {
-    {"reading-source", readReadingSource},
-    {"user-dictionary", readUserDictionary},
-    {"extended-kanji", readExtendedKanji},
+    {"reading-source", readReadingSource}, {"user-dictionary", readUserDictionary},
+    {"extended-kanji", readExtendedKanji}, {"scope", readScope},
+    {"first-only", readFirstOnly},
 };
 
 std::string_view trimmed(std::string_view text) {

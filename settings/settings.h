@@ -23,6 +23,10 @@ struct Settings {
   std::optional<std::filesystem::path> userDictionary;
   // extended-kanji = yes | no
   std::optional<bool> extendedKanji;
+  // scope = all | grade-1 … grade-6 | joyo (engine::RubyScope::aboveLevel)
+  std::optional<int> scope;
+  // first-only = yes | no
+  std::optional<bool> firstOnly;
 };
 
 // One fault of the file: its line (from 1; 0 for the file as a whole) and the reason, in English

@@ -35,6 +35,9 @@ constexpr const char* kUsage =
     "  user-dictionary = FILE                  word<TAB>reading lines (relative to the\n"
     "                                          file's folder, or ~/...)\n"
     "  extended-kanji = yes | no               every kanji (default), or code page 932's\n"
+    "  scope = all | grade-N | joyo            ruby on every word (default), on the words\n"
+    "                                          beyond grade N (1-6), or beyond the jōyō kanji\n"
+    "  first-only = yes | no                   ruby at a word's first occurrence only\n"
     "A faulty file is told in a message box, and the tool starts with its defaults.\n";
 
 // Whether Qt will find a display to open: without one it aborts in QApplication's constructor.

@@ -47,7 +47,7 @@ int runTool() {
   // On Linux the automatic run reads by the sentence, with the runs of the extended kanji (髙橋,
   // 佐々木, 〆切, 二〇二四年), unless the settings file says otherwise.
   const ToolSettings chosen =
-      loadToolSettings(settings::userSettingsFile(), {reading::ReadingSourceKind::Contextual, true});
+      loadToolSettings(settings::userSettingsFile(), {reading::ReadingSourceKind::Contextual, true, {}});
   InputMethodReadingLookup readings(
       [] { return platform::createMecabInputMethod(); },
       [&mainWindow] { return static_cast<platform::WindowHandle>(mainWindow->winId()); }, chosen.reading);

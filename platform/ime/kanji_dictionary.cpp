@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/ime/compressed_file.h"
+#include "platform/ime/kanji_grades.h"
 #include "platform/locale/cp932.h"
 
 namespace orvanta::platform {
@@ -109,10 +110,30 @@ const KanjiDictionary& KanjiDictionary::shared() {
 
 const KanjiDictionary* KanjiDictionary::sharedIfLoaded() { return sharedDictionary; }
 
-KanjiDictionary::KanjiDictionary(const Sources& sources) {
+const KanjiDictionary& KanjiDictionary::sharedGrades() {
+  static std::once_flag gradesLoaded;
+  static const KanjiDictionary* grades = nullptr;
+  std::call_once(gradesLoaded, [] {
+    if (const KanjiDictionary* whole = sharedIfLoaded()) {
+      grades = whole;
+      return;
+    }
+    Sources sources = debianSources();
+    sources.unihanVariants.clear();
+    sources.unicodeData.clear();
+    grades = new KanjiDictionary(sources);  // kept for the life of the process
+  });
+  return *grades;
+}
+
+KanjiDictionary::KanjiDictionary(const Sources& sources) : kanjidic2_(sources.kanjidic2) {
   // KANJIDIC2 first: its variants are the Japanese ones. The canonical forms and Unihan fill in
   // only the kanji that it leaves without one.
   if (!sources.kanjidic2.empty() && !readKanjidic2(sources.kanjidic2)) missing_.push_back(sources.kanjidic2);
+  // Where no KANJIDIC2 is installed, the grades that the program carries (Windows).
+  if (grades_.empty()) {
+    for (const BuiltInGrade& entry : builtInKanjiGrades()) grades_[entry.kanji] = entry.grade;
+  }
   if (!sources.unicodeData.empty() && !readUnicodeData(sources.unicodeData))
     missing_.push_back(sources.unicodeData);
   if (!sources.unihanVariants.empty() && !readUnihanVariants(sources.unihanVariants)) {

@@ -30,6 +30,10 @@ class KanjiDictionary {
   static const KanjiDictionary& shared();
   // The shared dictionary when something has used it, else null.
   static const KanjiDictionary* sharedIfLoaded();
+  // The grades alone, read on first use from debianSources()' KANJIDIC2 only (a tenth of a second
+  // less than the whole dictionary): the shared dictionary when it is loaded already, else a
+  // dictionary of this process without the standard forms.
+  static const KanjiDictionary& sharedGrades();
 
   KanjiDictionary() = default;
   // Reads the sources; a file that is missing or cannot be read adds nothing and is named in
@@ -45,6 +49,10 @@ class KanjiDictionary {
   // KANJIDIC2's grade of `kanji`: 1 to 6 the grade of elementary school that teaches it, 8 the
   // rest of the jōyō kanji, 9 and 10 the kanji for names; 0 when it has none.
   int gradeOf(char32_t kanji) const;
+  // Whether the grades were read: KANJIDIC2 was found and holds them.
+  bool hasGrades() const { return !grades_.empty(); }
+  // The KANJIDIC2 file that was read, or was looked for.
+  const std::string& kanjidic2Path() const { return kanjidic2_; }
 
   // The sources that could not be read.
   const std::vector<std::string>& missingFiles() const { return missing_; }
@@ -60,6 +68,7 @@ class KanjiDictionary {
   std::unordered_map<char32_t, char32_t> standardForms_;
   std::unordered_map<char32_t, std::uint8_t> grades_;
   std::vector<std::string> missing_;
+  std::string kanjidic2_;
 };
 
 }  // namespace orvanta::platform

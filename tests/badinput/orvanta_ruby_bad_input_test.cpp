@@ -305,7 +305,9 @@ TEST_F(OrvantaRubyBadInputTest, SignalInTheMiddleOfTheWriteKeepsThePreviousOutpu
       // Whenever the signal came, no temporary is left; the run ends by the signal unless it had
       // already ended.
       EXPECT_EQ(leftIn(directory_), std::vector<std::string>{"out.tt"});
-      if (WIFSIGNALED(status)) EXPECT_EQ(WTERMSIG(status), signal);
+      if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), signal);
+      }
       // The rename came before the signal: the new output is whole, and this attempt proves nothing.
       if (contentsOf(output) != "<SJIS-WIN>the previous output") continue;
       interrupted = true;

@@ -243,5 +243,36 @@ TEST(UiEndToEndTest, AutomaticRunReadsBySentenceUnlessTheSettingsSayOtherwise) {
   }
 }
 
+// The scope of the settings file reaches the tool's automatic run: with joyo and first-only, only
+// 蝶 (outside the jōyō list) gets ruby, and only where it first stands; 学校 gets none.
+TEST(UiEndToEndTest, TheSettingsFilesScopeChoosesTheWordsWithRuby) {
+  const std::filesystem::path xvfb = findXvfb();
+  if (xvfb.empty())
+    GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb); the windows cannot be shown";
+
+  PrivateBus bus;
+  HostProcess host(bus);
+  BusClient client(bus);
+  XvfbDisplay display(xvfb);
+  const std::filesystem::path config = bus.directory() / "config";
+  std::filesystem::create_directories(config / "orvanta");
+  std::ofstream(config / "orvanta" / "settings.conf") << "scope = joyo\nfirst-only = yes\n";
+  ASSERT_TRUE(client.control("OpenText", "s", "学校の蝶と蝶").ok());
+  const std::filesystem::path socketPath = bus.directory() / "tool-control";
+  ChildProcess tool({ORVANTA_UNDER_TEST_EXECUTABLE},
+                    {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
+                     "ORVANTA_TEST_CONTROL=" + socketPath.string(), "XDG_CONFIG_HOME=" + config.string()});
+  ToolControl control(socketPath, tool);
+  ASSERT_EQ(control.send("ping"), "ok");
+  ASSERT_TRUE(client.control("SelectText", "ii", 0, 6).ok());
+  ASSERT_EQ(control.send("click Form1.Command1"), "ok");
+  const std::string document = client.document();
+  EXPECT_NE(document.find("\"text\": \"学校の蝶と蝶\""), std::string::npos) << document;
+  EXPECT_NE(document.find(rubyEntry(3, 1, "group", "ちょう")), std::string::npos) << document;
+  EXPECT_EQ(document.find("がっこう"), std::string::npos) << document;
+  EXPECT_EQ(document.find(rubyEntry(5, 1, "group", "ちょう")), std::string::npos) << document;
+  ASSERT_EQ(control.send("close Form1"), "ok");
+}
+
 }  // namespace
 }  // namespace orvanta::e2e

@@ -20,9 +20,15 @@ TEST(KanjiDictionaryTest, VariantsOfNamesHaveTheirStandardForms) {
     std::optional<char32_t> standard;
   };
   const Case cases[] = {
-      {U'髙', U'高'},        {U'﨑', U'崎'},     {U'德', U'徳'},        {U'瀨', U'瀬'}, {U'濵', U'浜'},
-      {U'栁', U'柳'},        {U'\uFA19', U'神'}, {U'高', std::nullopt},  // a kanji of JIS X 0208 is its own
-                                                                         // standard form
+      {U'髙', U'高'},
+      {U'﨑', U'崎'},
+      {U'德', U'徳'},
+      {U'瀨', U'瀬'},
+      {U'濵', U'浜'},
+      {U'栁', U'柳'},
+      {U'\uFA19', U'神'},
+      {U'高', std::nullopt},  // a kanji of JIS X 0208 is its own
+                              // standard form
       {U'昱', std::nullopt},  // a kanji of the extensions that is no variant
       {U'𠮷', std::nullopt},  // outside code page 932: no source names a JIS X 0208 form
   };
@@ -42,6 +48,24 @@ TEST(KanjiDictionaryTest, GradesComeFromKanjidic2) {
     EXPECT_EQ(dictionary.gradeOf(c.kanji), c.grade) << static_cast<std::uint32_t>(c.kanji);
 }
 
+// The grades are the 2020 allocation of kanji to the grades of elementary school (1,026 kanji, the
+// prefectures' kanji among them: 茨 岡 阪 埼 in grade 4), and with grade 8 they are the 2,136 jōyō
+// kanji, which every scope of the automatic run relies on.
+TEST(KanjiDictionaryTest, GradesAreThe2020AllocationAndTheJoyoList) {
+  const KanjiDictionary& dictionary = KanjiDictionary::shared();
+  ASSERT_TRUE(dictionary.hasGrades());
+  int elementary = 0;
+  int secondary = 0;
+  for (char32_t kanji = 0x3400; kanji <= 0x2FFFF; ++kanji) {
+    const int grade = dictionary.gradeOf(kanji);
+    elementary += grade >= 1 && grade <= 6 ? 1 : 0;
+    secondary += grade == 8 ? 1 : 0;
+  }
+  EXPECT_EQ(elementary, 1026);
+  EXPECT_EQ(elementary + secondary, 2136);
+  for (const char32_t kanji : {U'茨', U'岡', U'阪', U'埼'}) EXPECT_EQ(dictionary.gradeOf(kanji), 4);
+}
+
 TEST(KanjiDictionaryTest, MissingFilesAreNamedAndReadNothing) {
   const KanjiDictionary dictionary({"/nonexistent/kanjidic2.xml.gz", "/nonexistent/Unihan_Variants.txt.bz2",
                                     "/nonexistent/UnicodeData.txt"});
@@ -50,6 +74,7 @@ TEST(KanjiDictionaryTest, MissingFilesAreNamedAndReadNothing) {
                                       "/nonexistent/Unihan_Variants.txt.bz2"}));
   EXPECT_EQ(dictionary.standardFormOf(U'髙'), std::nullopt);
   EXPECT_EQ(dictionary.gradeOf(U'高'), 0);
+  EXPECT_FALSE(dictionary.hasGrades());
 }
 
 }  // namespace

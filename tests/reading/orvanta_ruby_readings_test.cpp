@@ -382,4 +382,140 @@ TEST_F(ReadingOrvantaRubyTest, AWordGivenTwiceSaysWhichLineWins) {
   }
 }
 
+namespace scopes {
+
+// 国語 (grade 2) 辞典 (grade 4) 語彙 (彙: jōyō, secondary school) 学校 (grade 1) 遊 (grade 3)
+// 蝶 (outside the jōyō list) 捕 (jōyō, secondary school).
+const std::string kText = "国語辞典と語彙。学校で遊ぶ。蝶を捕まえる。語彙の辞典、蝶。\n";
+
+}  // namespace scopes
+
+// Each scope gives ruby to the words that hold a kanji beyond it, the whole word and only that word
+// of a run, okurigana outside; --first-only once per word. Both reading sources split alike.
+TEST_F(ReadingOrvantaRubyTest, ScopesPutRubyOnTheWordsThatNeedIt) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{},
+       "国語辞典(こくごじてん)と語彙(ごい)。学校(がっこう)で遊(あそ)ぶ。蝶(ちょう)を捕(つか)まえる。"
+       "語彙(ごい)の辞典(じてん)、蝶(ちょう)。\n"},
+      {{"--scope", "all", "--first-only"},
+       "国語(こくご)辞典(じてん)と語彙(ごい)。学校(がっこう)で遊(あそ)ぶ。蝶(ちょう)を捕(つか)まえる。"
+       "語彙の辞典、蝶。\n"},
+      {{"--scope", "grade-1"},
+       "国語(こくご)辞典(じてん)と語彙(ごい)。学校で遊(あそ)ぶ。蝶(ちょう)を捕(つか)まえる。"
+       "語彙(ごい)の辞典(じてん)、蝶(ちょう)。\n"},
+      {{"--scope=grade-3"},
+       "国語辞典(じてん)と語彙(ごい)。学校で遊ぶ。蝶(ちょう)を捕(つか)まえる。"
+       "語彙(ごい)の辞典(じてん)、蝶(ちょう)。\n"},
+      {{"--scope", "grade-6", "--first-only"},
+       "国語辞典と語彙(ごい)。学校で遊ぶ。蝶(ちょう)を捕(つか)まえる。語彙の辞典、蝶。\n"},
+      {{"--scope", "joyo"}, "国語辞典と語彙。学校で遊ぶ。蝶(ちょう)を捕まえる。語彙の辞典、蝶(ちょう)。\n"},
+      {{"--scope", "joyo", "--first-only"},
+       "国語辞典と語彙。学校で遊ぶ。蝶(ちょう)を捕まえる。語彙の辞典、蝶。\n"},
+  };
+  for (const char* source : {"--per-run", "--contextual"}) {
+    for (const auto& c : cases) {
+      std::vector<std::string> args = {"--no-settings", "--format", "text", source};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const Outcome outcome = run(args, scopes::kText);
+      SCOPED_TRACE(std::string(source) + " " + (c.args.empty() ? "" : c.args.front()));
+      EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+      EXPECT_EQ(outcome.raw, c.expected);
+    }
+  }
+}
+
+// Every format writes the same choice of ruby, and the JSON runs give the highest grade of their
+// kanji: 1 to 6 the school grade, 7 jōyō of secondary school, 8 outside the jōyō list.
+TEST_F(ReadingOrvantaRubyTest, EveryFormatHonoursTheScopeAndJsonGivesTheGrades) {
+  const std::string text = "学校の蝶。\n";
+  const auto utf16 = [](const std::string& utf8) {
+    const std::u16string units = orvanta::platform::utf8ToUtf16(utf8).text;
+    return std::string(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+  };
+  struct Case {
+    std::string format;
+    std::string withRuby;  // 蝶 with its ruby, in the format's own bytes
+  };
+  const Case cases[] = {
+      {"tagged", orvanta::platform::toCp932(u"<cRubyString:ちょう><cMojiRuby:0>蝶")},
+      {"tagged-unicode", utf16("<cRubyString:ちょう><cMojiRuby:0>蝶")},
+      {"html", "<ruby>蝶<rp>(</rp><rt>ちょう</rt><rp>)</rp></ruby>"},
+      {"aozora", "蝶《ちょう》"},
+      {"text", "蝶(ちょう)"},
+      {"json", "\"base\":\"蝶\",\"reading\":\"ちょう\",\"grade\":8"},
+  };
+  for (const auto& c : cases) {
+    const Outcome scoped = run({"--no-settings", "--scope", "grade-6", "--format", c.format}, text);
+    EXPECT_EQ(scoped.exitCode, 0) << scoped.err;
+    EXPECT_NE(scoped.raw.find(c.withRuby), std::string::npos) << c.format << ": " << scoped.raw;
+    EXPECT_EQ(scoped.out.find("がっこう"), std::string::npos) << c.format << ": " << scoped.out;
+    EXPECT_EQ(scoped.raw.find(utf16("がっこう")), std::string::npos) << c.format;
+  }
+  const Outcome json = run({"--no-settings", "--format", "json"}, "国語辞典と語彙を捕まえる学校の蝶。\n");
+  EXPECT_EQ(json.raw,
+            "{\"paragraph\":0,\"start\":0,\"runs\":["
+            "{\"start\":0,\"length\":4,\"base\":\"国語辞典\",\"reading\":\"こくごじてん\",\"grade\":4},"
+            "{\"start\":5,\"length\":2,\"base\":\"語彙\",\"reading\":\"ごい\",\"grade\":7},"
+            "{\"start\":8,\"length\":1,\"base\":\"捕\",\"reading\":\"つか\",\"grade\":7},"
+            "{\"start\":12,\"length\":2,\"base\":\"学校\",\"reading\":\"がっこう\",\"grade\":1},"
+            "{\"start\":15,\"length\":1,\"base\":\"蝶\",\"reading\":\"ちょう\",\"grade\":8}],"
+            "\"text\":\"国語辞典と語彙を捕まえる学校の蝶。\"}\n");
+}
+
+// The settings file's scope and first-only reach the run; options override them.
+TEST_F(ReadingOrvantaRubyTest, SettingsFileChoosesTheScope) {
+  write("config/orvanta/settings.conf", "scope = joyo\nfirst-only = yes\n");
+  EXPECT_EQ(run({"--format", "text"}, "蝶と学校と蝶。\n").raw, "蝶(ちょう)と学校と蝶。\n");
+  EXPECT_EQ(run({"--format", "text", "--no-first-only"}, "蝶と学校と蝶。\n").raw,
+            "蝶(ちょう)と学校と蝶(ちょう)。\n");
+  EXPECT_EQ(run({"--format", "text", "--scope", "all", "--no-first-only"}, "蝶と学校と蝶。\n").raw,
+            "蝶(ちょう)と学校(がっこう)と蝶(ちょう)。\n");
+}
+
+// Without KANJIDIC2 no scope but all can be told: the command stops at once and writes nothing,
+// whether the scope comes from the command line or the settings file; the JSON runs then have no
+// grade, which a notice says.
+TEST_F(ReadingOrvantaRubyTest, ScopesWithoutTheGradesAreRefused) {
+  environment_ = {{"ORVANTA_KANJIDIC2", "/nonexistent/kanjidic2.xml.gz"}, {"ORVANTA_UNICODE_DATA", ""}};
+  const std::string refusal =
+      "orvanta-ruby: the scope grade-3 needs the school grades of the kanji from KANJIDIC2, and "
+      "/nonexistent/kanjidic2.xml.gz cannot be read: install kanjidic-xml, or use the scope all\n";
+  const Outcome option = run({"--scope", "grade-3"}, "蝶\n");
+  EXPECT_EQ(option.exitCode, 1);
+  EXPECT_EQ(option.err, refusal);
+  EXPECT_EQ(option.raw, "");
+  EXPECT_FALSE(fs::exists(directory_ / "importTagText.txt"));
+
+  write("config/orvanta/settings.conf", "scope = grade-3\n");
+  const Outcome settings = run({"--format", "text"}, "蝶\n");
+  EXPECT_EQ(settings.exitCode, 1);
+  EXPECT_EQ(settings.err, refusal);
+  EXPECT_EQ(run({"--format", "text", "--scope", "all", "--first-only"}, "蝶と蝶\n").raw, "蝶(ちょう)と蝶\n");
+
+  const Outcome json = run({"--no-settings", "--format", "json"}, "蝶\n");
+  EXPECT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.raw,
+            "{\"paragraph\":0,\"start\":0,\"runs\":[{\"start\":0,\"length\":1,\"base\":\"蝶\",\"reading\":"
+            "\"ちょう\"}],\"text\":\"蝶\"}\n");
+  EXPECT_EQ(json.err,
+            "orvanta-ruby: the runs have no \"grade\": /nonexistent/kanjidic2.xml.gz is missing (install "
+            "kanjidic-xml)\n");
+}
+
+TEST_F(ReadingOrvantaRubyTest, UnknownScopesAreUsageErrors) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--scope", "grade-7"}, {"--scope=joyo2"}, {"--scope"}, {"--first-only", "--no-first-only"}}) {
+    const Outcome outcome = run(args, "蝶\n");
+    EXPECT_EQ(outcome.exitCode, 2) << args.front();
+    EXPECT_EQ(outcome.raw, "");
+  }
+  EXPECT_NE(run({"--scope", "grade-7"}, "蝶\n")
+                .err.find("unknown scope grade-7 (one of all, grade-1 … grade-6, joyo)"),
+            std::string::npos);
+}
+
 }  // namespace

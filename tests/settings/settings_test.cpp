@@ -24,6 +24,8 @@ TEST(SettingsTest, ReadsEveryKeyAndLeavesTheRestEmpty) {
   EXPECT_FALSE(none.readingSource);
   EXPECT_FALSE(none.userDictionary);
   EXPECT_FALSE(none.extendedKanji);
+  EXPECT_FALSE(none.scope);
+  EXPECT_FALSE(none.firstOnly);
 
   const Settings all = parseSettings(
       "\xEF\xBB\xBF# Orvanta\r\n"
@@ -31,11 +33,17 @@ TEST(SettingsTest, ReadsEveryKeyAndLeavesTheRestEmpty) {
       "  reading-source = per-run\r\n"
       "user-dictionary=\"names dir/names.tsv\"\n"
       "\t# extended kanji for names\n"
-      "extended-kanji = No",
+      "extended-kanji = No\n"
+      "scope = Grade-3\n"
+      "first-only = yes\n",
       kFile);
   EXPECT_EQ(all.readingSource, reading::ReadingSourceKind::PerRun);
   EXPECT_EQ(all.userDictionary, kFile.parent_path() / "names dir" / "names.tsv");
   EXPECT_EQ(all.extendedKanji, false);
+  EXPECT_EQ(all.scope, 3);
+  EXPECT_EQ(all.firstOnly, true);
+  EXPECT_EQ(parseSettings("scope = joyo\nfirst-only = off\n", kFile).scope, engine::kJoyoLevel);
+  EXPECT_EQ(parseSettings("scope = all\n", kFile).scope, 0);
   EXPECT_EQ(parseSettings("reading-source = Contextual\nextended-kanji = yes\n", kFile).readingSource,
             reading::ReadingSourceKind::Contextual);
 }
@@ -77,7 +85,8 @@ TEST(SettingsTest, EveryFaultIsToldWithItsLine) {
       {"unknown key",
        "reading-sauce = per-run\n",
        {file +
-        ":1: unknown setting \"reading-sauce\" (known: reading-source, user-dictionary, extended-kanji)"},
+        ":1: unknown setting \"reading-sauce\" (known: reading-source, user-dictionary, extended-kanji, "
+        "scope, first-only)"},
        "「reading-sauce」という設定はありません"},
       {"bad value",
        "reading-source = sentence\n",
@@ -86,6 +95,14 @@ TEST(SettingsTest, EveryFaultIsToldWithItsLine) {
       {"bad flag",
        "extended-kanji = maybe\n",
        {file + ":1: extended-kanji is yes or no, not \"maybe\""},
+       "yes か no"},
+      {"bad scope",
+       "scope = grade-7\n",
+       {file + ":1: scope is all, grade-1 to grade-6 or joyo, not \"grade-7\""},
+       "all、grade-1 から grade-6、joyo"},
+      {"bad first-only",
+       "first-only = first\n",
+       {file + ":1: first-only is yes or no, not \"first\""},
        "yes か no"},
       {"no value", "user-dictionary =\n", {file + ":1: user-dictionary has no value"}, "値がありません"},
       {"set twice",

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ime/input_method_api.h"
 #include "platform/locale/cp932.h"
 #include "tests/ui/fakes.h"
+#include "ui/form1.h"
 
 namespace orvanta::ui {
 namespace {
@@ -96,6 +99,43 @@ TEST(ReadingLookupTest, EngineThatCannotLoadFailsEachCommandUntilItLoads) {
   EXPECT_THROW(lookup.kanjiToKana(), Error);
   EXPECT_EQ(lookup.IME_getReadingList(u"漢字"), (reading::ReadingCandidateList{{u"かんじ"}}));
 }
+
+#ifndef _WIN32
+// The automatic run of Form1 over 蝶の標本 with the scope grade-3 and no KANJIDIC2; writes what was
+// called and what was shown to standard error, and ends the process.
+[[noreturn]] void automaticRunWithoutTheGrades() {
+  ::setenv("ORVANTA_KANJIDIC2", "/nonexistent/kanjidic2.xml.gz", 1);
+  testing::Log log;
+  testing::FakeMessages messages(log);
+  testing::FakeLayout layout(log, messages);
+  testing::FakeForm1View view(log);
+  layout.selection = std::u16string(u"蝶の標本");
+  reading::ReadingChoice choice;
+  choice.scope.aboveLevel = 3;
+  InputMethodReadingLookup lookup(
+      [] { return std::make_unique<ScriptedInputMethod>(std::vector<std::u16string>{u"ちょう"}); },
+      [] { return platform::WindowHandle{1}; }, choice);
+  Form1 form1(view, layout, lookup, messages, [&log](const std::u16string&) {
+    log.push_back("saveText");
+    return engine::ExchangeFile("importTagText.txt");
+  });
+  form1.Command1_Click();
+  for (const std::string& entry : log) std::fprintf(stderr, "[%s]", entry.c_str());
+  for (const std::u16string& shown : messages.shown) std::fputs(testing::utf8(shown).c_str(), stderr);
+  std::exit(0);
+}
+
+// A scope that needs the school grades of the kanji, without KANJIDIC2: the automatic run stops
+// with the Japanese message that says what to install, and nothing is written or placed. In a
+// process of its own, where the kanji data is not loaded yet.
+TEST(ReadingLookupTest, ScopeWithoutTheGradesStopsTheAutomaticRunWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(automaticRunWithoutTheGrades(), ::testing::ExitedWithCode(0),
+              "^\\[ID_getSelectionText\\]\\[message\\]自動ルビ振りを最後まで実行できませんでした。\n\n"
+              "ルビの範囲「grade-3」には漢字の学年の表\\(KANJIDIC2、kanjidic-xml パッケージ\\)が要りますが、"
+              "読み込めません。kanjidic-xml を入れるか、ルビの範囲を all にしてください。$");
+}
+#endif
 
 }  // namespace
 }  // namespace orvanta::ui

@@ -31,7 +31,7 @@ class ToolSettingsTest : public ::testing::Test {
     return folder_ / "settings.conf";
   }
   fs::path folder_;
-  const reading::ReadingChoice defaults_{reading::ReadingSourceKind::Contextual, true};
+  const reading::ReadingChoice defaults_{reading::ReadingSourceKind::Contextual, true, {}};
 };
 
 TEST_F(ToolSettingsTest, TheFileOverridesTheToolsDefaults) {
@@ -42,13 +42,17 @@ TEST_F(ToolSettingsTest, TheFileOverridesTheToolsDefaults) {
   };
   const Case cases[] = {
       {"empty file", "# nothing set\n", defaults_},
-      {"per run", "reading-source = per-run\n", {reading::ReadingSourceKind::PerRun, true}},
-      {"code page 932's kanji", "extended-kanji = no\n", {reading::ReadingSourceKind::Contextual, false}},
+      {"per run", "reading-source = per-run\n", {reading::ReadingSourceKind::PerRun, true, {}}},
+      {"code page 932's kanji", "extended-kanji = no\n", {reading::ReadingSourceKind::Contextual, false, {}}},
+      {"ruby beyond grade 3, at the first occurrence",
+       "scope = grade-3\nfirst-only = yes\n",
+       {reading::ReadingSourceKind::Contextual, true, {3, true}}},
   };
   for (const auto& c : cases) {
     const ToolSettings settings = loadToolSettings(file(c.text), defaults_);
     EXPECT_EQ(settings.reading.source, c.expected.source) << c.what;
     EXPECT_EQ(settings.reading.extendedKanji, c.expected.extendedKanji) << c.what;
+    EXPECT_EQ(settings.reading.scope, c.expected.scope) << c.what;
     EXPECT_FALSE(settings.problem) << c.what;
   }
   EXPECT_EQ(loadToolSettings(file("user-dictionary = names.tsv\n"), defaults_).userDictionary,

@@ -43,7 +43,7 @@ int runTool() {
   // On Windows readings come from the system's input method, run by run, unless the settings file
   // says otherwise.
   const ToolSettings chosen =
-      loadToolSettings(settings::userSettingsFile(), {reading::ReadingSourceKind::PerRun, false});
+      loadToolSettings(settings::userSettingsFile(), {reading::ReadingSourceKind::PerRun, false, {}});
   InputMethodReadingLookup readings(
       [] { return platform::createImm32InputMethod(); },
       [&mainWindow] { return reinterpret_cast<platform::WindowHandle>(mainWindow->handle()); },
