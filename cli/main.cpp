@@ -187,7 +187,8 @@ int run(const Options& options) {
     auto dictionary = orvanta::reading::loadUserDictionary(
         *choices.userDictionary, {orvanta::engine::notationCharactersOf(options.format), format});
     if (!options.quiet) {
-      for (const std::string& notice : dictionary.notices) std::cerr << kProgram << ": " << name << ": " << notice << "\n";
+      for (const std::string& notice : dictionary.notices)
+        std::cerr << kProgram << ": " << name << ": " << notice << "\n";
     }
     orvanta::reading::useUserDictionary(std::move(dictionary));
   }

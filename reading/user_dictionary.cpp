@@ -95,9 +95,9 @@ UserDictionary readUserDictionary(std::string_view contents, const std::string& 
       if (decoded.errorOffset) throw platform::ReadingRuleError("invalid UTF-8");
       dictionary.rules.add(decoded.text);
     } catch (const platform::ReadingRuleError& error) {
-      throw engine::ReadingTableError(
-          "ユーザー辞書「" + name + "」の" + std::to_string(lineNumber) + "行目の規則を使えません。" + error.what(),
-          name + ": " + where + ": " + error.what());
+      throw engine::ReadingTableError("ユーザー辞書「" + name + "」の" + std::to_string(lineNumber) +
+                                          "行目の規則を使えません。" + error.what(),
+                                      name + ": " + where + ": " + error.what());
     }
   }
   const engine::TableReadingSource table = engine::TableReadingSource::fromUtf8(words, name, notation);

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <filesystem>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/table_reading_source.h"
@@ -35,7 +35,8 @@ UserDictionary readUserDictionary(std::string_view contents, const std::string& 
                                   const engine::WordNotation& notation = {});
 
 // The same from a file.
-UserDictionary loadUserDictionary(const std::filesystem::path& path, const engine::WordNotation& notation = {});
+UserDictionary loadUserDictionary(const std::filesystem::path& path,
+                                  const engine::WordNotation& notation = {});
 
 // The analysis of this process reads with the dictionary's words and rules from now on.
 void useUserDictionary(UserDictionary dictionary);

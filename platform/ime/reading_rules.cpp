@@ -177,7 +177,8 @@ void ReadingRules::add(u16string_view line) {
         position.remove_suffix(1);
       }
       std::tie(condition.from, condition.to) = offsetsOf(position, text);
-      for (u16string_view written : split(text.substr(equals + 1), [](char16_t unit) { return unit == u'|'; })) {
+      for (u16string_view written :
+           split(text.substr(equals + 1), [](char16_t unit) { return unit == u'|'; })) {
         Alternative alternative;
         if (const std::size_t arrow = written.starts_with(u'<') ? u16string_view::npos : written.find(u'>');
             arrow != u16string_view::npos) {
@@ -197,13 +198,13 @@ void ReadingRules::add(u16string_view line) {
           alternative.match = Match::Nothing;
         } else if (written.front() == u'<' && written.back() == u'>') {
           constexpr std::pair<u16string_view, Match> classes[] = {
-              {u"<verbal-noun>", Match::VerbalNoun},     {u"<noun-suffix>", Match::NounSuffix},
-              {u"<verb-stem>", Match::VerbStem},         {u"<proper-noun>", Match::ProperNoun},
-              {u"<kanji-end>", Match::KanjiEnd},         {u"<kana-end>", Match::KanaEnd},
-              {u"<hiragana-end>", Match::HiraganaEnd},   {u"<katakana-start>", Match::KatakanaStart},
+              {u"<verbal-noun>", Match::VerbalNoun},      {u"<noun-suffix>", Match::NounSuffix},
+              {u"<verb-stem>", Match::VerbStem},          {u"<proper-noun>", Match::ProperNoun},
+              {u"<kanji-end>", Match::KanjiEnd},          {u"<kana-end>", Match::KanaEnd},
+              {u"<hiragana-end>", Match::HiraganaEnd},    {u"<katakana-start>", Match::KatakanaStart},
               {u"<kanji-compound>", Match::KanjiCompound}};
           const auto known = std::find_if(std::begin(classes), std::end(classes),
-                                           [&](const auto& entry) { return entry.first == written; });
+                                          [&](const auto& entry) { return entry.first == written; });
           if (known == std::end(classes)) fail("the class " + utf8Of(written) + " is unknown");
           alternative.match = known->second;
         } else if (written.size() > 1 && written.back() == u'*') {
@@ -217,7 +218,8 @@ void ReadingRules::add(u16string_view line) {
           alternative.text = written;
         }
         if (condition.setsReading && alternative.match != Match::Exact) {
-          fail("the condition \"" + utf8Of(text) + "\" gives a reading (>) to a word that it does not name whole");
+          fail("the condition \"" + utf8Of(text) +
+               "\" gives a reading (>) to a word that it does not name whole");
         }
         if (alternative.text.find(u'*') != u16string::npos) {
           fail("the condition \"" + utf8Of(text) + "\" holds a * inside a word");
@@ -282,7 +284,8 @@ bool ReadingRules::matches(const Alternative& alternative, const std::vector<Mor
   return false;
 }
 
-bool ReadingRules::holds(const Condition& condition, const std::vector<Morpheme>& analysis, std::ptrdiff_t i) {
+bool ReadingRules::holds(const Condition& condition, const std::vector<Morpheme>& analysis,
+                         std::ptrdiff_t i) {
   bool found = false;
   for (std::ptrdiff_t at = i + condition.from; at <= i + condition.to && !found; ++at) {
     found = std::any_of(condition.alternatives.begin(), condition.alternatives.end(),
@@ -335,7 +338,8 @@ void ReadingRules::apply(std::vector<Morpheme>& analysis, std::size_t i) const {
   };
   std::array<List, kLongestWordStart + 1> lists;
   std::size_t count = 0;
-  if (const Entry* entry = find(words_, word)) lists[count++] = {entry->rules.data(), entry->rules.data() + entry->rules.size()};
+  if (const Entry* entry = find(words_, word))
+    lists[count++] = {entry->rules.data(), entry->rules.data() + entry->rules.size()};
   for (std::size_t length = 1; length <= std::min(word.size(), longestPrefix_); ++length) {
     if (const Entry* entry = find(prefixes_, word.substr(0, length))) {
       lists[count++] = {entry->rules.data(), entry->rules.data() + entry->rules.size()};
@@ -344,7 +348,8 @@ void ReadingRules::apply(std::vector<Morpheme>& analysis, std::size_t i) const {
   while (true) {
     List* first = nullptr;
     for (std::size_t l = 0; l < count; ++l) {
-      if (lists[l].next != lists[l].end && (first == nullptr || *lists[l].next < *first->next)) first = &lists[l];
+      if (lists[l].next != lists[l].end && (first == nullptr || *lists[l].next < *first->next))
+        first = &lists[l];
     }
     if (first == nullptr) return;
     applyRule(rules_[*first->next++], analysis, i);

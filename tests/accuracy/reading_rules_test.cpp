@@ -49,8 +49,8 @@ TEST(ReadingRulesTest, AppliesEachFormOfTheRulesWhereItsNeighboursSaySo) {
        "クウ|ニ"},
       {"none of these",
        "間\tま\tあいだ\t-1=の -2!=茶|床\n",
-       {word(u"茶", u"チャ"), word(u"の", u"ノ"), word(u"間", u"マ"), word(u"と", u"ト"), word(u"人", u"ヒト"),
-        word(u"の", u"ノ"), word(u"間", u"マ")},
+       {word(u"茶", u"チャ"), word(u"の", u"ノ"), word(u"間", u"マ"), word(u"と", u"ト"),
+        word(u"人", u"ヒト"), word(u"の", u"ノ"), word(u"間", u"マ")},
        "チャ|ノ|マ|ト|ヒト|ノ|アイダ"},
       {"a word's start and a reading's start",
        "入*\tはい*\tい*\t-1=<verb-stem>\n",
@@ -79,10 +79,7 @@ TEST(ReadingRulesTest, AppliesEachFormOfTheRulesWhereItsNeighboursSaySo) {
        "後\tのち\tご\n後*\tご*\tあと*\t+1=で\n後\tあと\tうしろ\t+1=で +2=見る\n",
        {word(u"後", u"ノチ"), word(u"で", u"デ"), word(u"会う", u"アウ")},
        "アト|デ|アウ"},
-      {"no reading before",
-       "此\t-\tこ\t+1=の\n",
-       {word(u"此", u""), word(u"の", u"ノ")},
-       "コ|ノ"},
+      {"no reading before", "此\t-\tこ\t+1=の\n", {word(u"此", u""), word(u"の", u"ノ")}, "コ|ノ"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readingsAfter(ReadingRules::fromUtf8(c.rules), c.analysis), c.readings) << c.name;
@@ -125,12 +122,14 @@ TEST(ReadingRulesTest, ARuleThatCannotBeReadIsNamedByItsLine) {
 
 TEST(ReadingRulesTest, AUserDictionaryHoldsWordsAndRules) {
   const auto dictionary = reading::readUserDictionary(
-      "\xEF\xBB\xBF# names and rules\n百目鬼\tどうめき\n後\tご\tのち\t+1=に +2=述べる\r\n光\tひかる\n", "mine.tsv");
+      "\xEF\xBB\xBF# names and rules\n百目鬼\tどうめき\n後\tご\tのち\t+1=に +2=述べる\r\n光\tひかる\n",
+      "mine.tsv");
   ASSERT_EQ(dictionary.words.size(), 2u);
   EXPECT_EQ(dictionary.words[0].surface, u"光");
   EXPECT_EQ(dictionary.words[1].reading, u"ドウメキ");
-  EXPECT_EQ(readingsAfter(dictionary.rules, {word(u"後", u"ゴ"), word(u"に", u"ニ"), word(u"述べる", u"ノベル")}),
-            "ノチ|ニ|ノベル");
+  EXPECT_EQ(
+      readingsAfter(dictionary.rules, {word(u"後", u"ゴ"), word(u"に", u"ニ"), word(u"述べる", u"ノベル")}),
+      "ノチ|ニ|ノベル");
 
   struct Case {
     const char* contents;
