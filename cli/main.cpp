@@ -198,8 +198,14 @@ int run(const Options& options) {
   }
   if (choices.userDictionary) {
     const std::string name = orvanta::platform::pathToUtf8(*choices.userDictionary);
-    orvanta::platform::MecabAnalyzer::shared().setUserWords(
-        orvanta::reading::userWordsOf(readTable(name, options), name));
+    const std::string_view format = orvanta::engine::kOutputFormatNames[static_cast<int>(options.format)];
+    auto dictionary = orvanta::reading::loadUserDictionary(
+        *choices.userDictionary, {orvanta::engine::notationCharactersOf(options.format), format});
+    if (!options.quiet) {
+      for (const std::string& notice : dictionary.notices)
+        std::cerr << kProgram << ": " << name << ": " << notice << "\n";
+    }
+    orvanta::reading::useUserDictionary(std::move(dictionary));
   }
 
   const bool toStandardOutput =

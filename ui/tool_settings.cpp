@@ -30,7 +30,7 @@ void reportSettingsProblem(const ToolSettings& settings, bridge::BridgeMessageBo
 }
 
 void useUserDictionary(const std::filesystem::path& file) {
-  platform::MecabAnalyzer::shared().setUserWords(reading::loadUserDictionary(file));
+  reading::useUserDictionary(reading::loadUserDictionary(file));
 }
 
 }  // namespace orvanta::ui

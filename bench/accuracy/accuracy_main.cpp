@@ -142,7 +142,7 @@ void printMisses(const ModeResult& result) {
 int run(const Options& options) {
   const auto sentences = accuracy::readEvaluationSet(options.setPath);
   if (options.userDictionary) {
-    platform::MecabAnalyzer::shared().setUserWords(reading::loadUserDictionary(*options.userDictionary));
+    reading::useUserDictionary(reading::loadUserDictionary(*options.userDictionary));
   }
 
   auto inputMethod = platform::createMecabInputMethod();

@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/ime/reading_rules.h"
 
 namespace orvanta::platform {
 namespace {
@@ -647,406 +651,50 @@ bool isOneOf(u16string_view word, std::initializer_list<u16string_view> words) {
 
 bool isKanaUnit(char16_t unit) { return unit >= u'\u3041' && unit <= u'\u30FA'; }
 
-// Nouns that take rendaku as the second part of a compound after a verb's stem, with their
-// voiced reading. Nouns that resist it there (手 of 聞き手, 物 of 飲み物, 鳥 of 焼き鳥 but not of
-// 渡り鳥, 木 of 積み木) are not listed.
-u16string_view rendakuAfterStem(u16string_view noun) {
-  constexpr std::pair<u16string_view, u16string_view> nouns[] = {
-      {u"声", u"ゴエ"}, {u"話", u"バナシ"}, {u"口", u"グチ"},   {u"皿", u"ザラ"}, {u"箸", u"バシ"},
-      {u"紙", u"ガミ"}, {u"袋", u"ブクロ"}, {u"薬", u"グスリ"}, {u"舟", u"ブネ"}, {u"船", u"ブネ"},
-      {u"橋", u"バシ"}, {u"事", u"ゴト"},   {u"鶴", u"ヅル"},   {u"竿", u"ザオ"}, {u"傘", u"ガサ"},
-      {u"草", u"グサ"}, {u"棚", u"ダナ"},   {u"玉", u"ダマ"},   {u"箱", u"バコ"}, {u"寿司", u"ズシ"},
-  };
-  for (const auto& [surface, reading] : nouns) {
-    if (surface == noun) return reading;
-  }
-  return {};
-}
+// The user's own word rules, tried after the program's; none until a user dictionary sets them.
+std::mutex userRulesMutex;
+std::shared_ptr<const ReadingRules> userRules;
 
+// Each word's rules (ReadingRules::builtIn(), then the user's), and the words whose reading hangs
+// on a number: a month in digits, the 分 of a rate.
 void readWordsInContext(std::vector<Morpheme>& analysis) {
+  const ReadingRules& rules = ReadingRules::builtIn();
+  std::shared_ptr<const ReadingRules> usersRules;
+  {
+    std::lock_guard lock(userRulesMutex);
+    usersRules = userRules;
+  }
   const auto surface = [&](std::ptrdiff_t at) -> u16string_view {
     return at >= 0 && at < static_cast<std::ptrdiff_t>(analysis.size()) ? u16string_view(analysis[at].surface)
                                                                         : u16string_view();
   };
   for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(analysis.size()); ++i) {
+    rules.apply(analysis, static_cast<std::size_t>(i));
     Morpheme& word = analysis[i];
     const u16string_view self = word.surface;
-    // Every word below is written with a kanji; particles and punctuation, half of any text, are
-    // only looked at as neighbours.
-    if (std::none_of(self.begin(), self.end(), isIdeograph)) continue;
-    // IPAdic spells 預ける アヅケル, in the kana of before 1946; ruby follows today's spelling.
-    if (self.starts_with(u"預") && word.reading.starts_with(u"アヅ")) word.reading.replace(0, 2, u"アズ");
-    // 日本 reads ニホン in running text; ニッポン is a choice of style, not the default.
-    if (self == u"日本" && word.reading == u"ニッポン") word.reading = u"ニホン";
-    if (self.starts_with(u"日本") && word.reading.starts_with(u"ニッポン"))
-      word.reading.replace(0, 4, u"ニホン");
-    // Throughout: 一日中, 世界中, 部屋中 read ジュウ.
-    if (self == u"中" && word.reading == u"チュウ" &&
-        isOneOf(surface(i - 1),
-                {u"一日", u"一年", u"一晩", u"一晩中", u"世界", u"日本", u"国",   u"町", u"体", u"家",
-                 u"部屋", u"夜",   u"今日", u"今年",   u"一生", u"学校", u"会社", u"村", u"島", u"家中"})) {
-      word.reading = u"ジュウ";
-    }
-    // 親 as a prefix of a word in katakana is おや (親プロセス, 親ディレクトリ, 親クラス); IPAdic
-    // gives it the シン of 親米 and 親日, which stand before kanji.
-    if (self == u"親" && word.reading == u"シン" && !surface(i + 1).empty() &&
-        surface(i + 1).front() >= u'ァ' && surface(i + 1).front() <= u'ヺ') {
-      word.reading = u"オヤ";
-    }
-    // 人気のない道: no one about.
-    if (self == u"人気" && surface(i + 1) == u"の" &&
-        isOneOf(surface(i + 2), {u"ない", u"無い", u"なさ", u"無さ"})) {
-      word.reading = u"ヒトケ";
-    }
-    // 大人気ない: childish; 大人気 alone is great popularity.
-    if ((self == u"大人気" || self == u"大人げ") &&
-        isOneOf(surface(i + 1), {u"ない", u"なく", u"なさ", u"無い"})) {
-      word.reading = self == u"大人気" ? u"オトナゲ" : word.reading;
-    }
-    // AとBの間, 若者の間で: between, among.
-    if (self == u"間" && word.reading == u"マ" && surface(i - 1) == u"の" &&
-        !isOneOf(surface(i - 2),
-                 {u"茶", u"床", u"束", u"いつ", u"居", u"客", u"板", u"鬼", u"洋", u"和", u"知ら"})) {
-      word.reading = u"アイダ";
-    }
-    // 気に入る.
-    if (self.starts_with(u"入") && word.reading.starts_with(u"ハイ") && surface(i - 1) == u"に" &&
-        surface(i - 2) == u"気") {
-      word.reading.replace(0, 2, u"イ");
-    }
-    // 初日の出: the first sunrise of the year.
-    if (self == u"初日" && surface(i + 1) == u"の" && surface(i + 2) == u"出") {
-      word.reading = u"ハツヒ";
-      analysis[i + 2].reading = u"デ";
-    }
-    // 夜が更ける, 夜が明ける.
-    if (self == u"夜" && surface(i + 1) == u"が" &&
-        (surface(i + 2).starts_with(u"更け") || surface(i + 2).starts_with(u"明け"))) {
-      word.reading = u"ヨ";
-    }
-    // 後で: later, afterwards (あとで); IPAdic gives the bound noun 後 its literary ノチ there too.
-    if (self == u"後" && word.reading == u"ノチ" && surface(i + 1) == u"で") word.reading = u"アト";
-    // 行った is 行く when it has a goal or a means of travel, 行う when it has an object.
-    if (self == u"行っ" && word.reading == u"オコナッ") {
-      const bool goal = isOneOf(surface(i - 1), {u"へ", u"まで", u"に"});
-      const bool means = surface(i - 1) == u"で" &&
-                         isOneOf(surface(i - 2), {u"電車", u"車", u"バス", u"自転車", u"飛行機", u"船",
-                                                  u"徒歩", u"新幹線", u"タクシー", u"歩き"});
-      if (goal || means) word.reading = u"イッ";
-    }
-    // 雨が降りそうだ: rain falls (降る), nobody gets off (降りる).
-    if (self == u"降り" && word.reading == u"オリ" &&
-        (isOneOf(surface(i - 2), {u"雨", u"雪", u"大雨", u"大雪", u"小雨", u"雹", u"霰"}) ||
-         isOneOf(surface(i - 1), {u"雨", u"雪"}))) {
-      word.reading = u"フリ";
-    }
-    // 希望を抱く: feelings are held (いだく), children are held (だく).
-    if (self.starts_with(u"抱") && word.reading.starts_with(u"ダ") && surface(i - 1) == u"を" &&
-        isOneOf(surface(i - 2),
-                {u"希望", u"夢",   u"疑問", u"不安",   u"疑い",   u"思い",   u"野望", u"理想", u"関心",
-                 u"好意", u"敬意", u"恐れ", u"危機感", u"不信感", u"違和感", u"期待", u"志",   u"大志",
-                 u"誇り", u"憧れ", u"反感", u"感情",   u"興味",   u"恐怖",   u"願い", u"疑念", u"愛情"})) {
-      word.reading.replace(0, 1, u"イダ");
-    }
-    // 長押しする: to press and hold (a beam over a door is 長押 なげし only on its own).
-    if (self == u"長押" && isOneOf(surface(i + 1), {u"し", u"する", u"さ", u"せ"})) word.reading = u"ナガオ";
-    // Things that are done to: 洗濯物, 忘れ物.
-    if (self == u"物" && word.reading == u"ブツ" &&
-        isOneOf(surface(i - 1),
-                {u"洗濯", u"忘れ", u"落とし", u"贈り", u"届け", u"預かり", u"洗い", u"干し", u"探し"})) {
-      word.reading = u"モノ";
-    }
-    // 大勢の人: many people (the trend of things is 大勢 たいせい).
-    if (self == u"大勢" && isOneOf(surface(i + 1), {u"の", u"で", u"いる", u"い"}))
-      word.reading = u"オオゼイ";
-    // 一枚上手: a cut above; 舞台の上手: stage right.
-    if (self == u"上手" && (surface(i - 1).ends_with(u"枚"))) word.reading = u"ウワテ";
-    if ((self == u"上手" || self == u"下手") && surface(i - 1) == u"の" && surface(i - 2) == u"舞台") {
-      word.reading = self == u"上手" ? u"カミテ" : u"シモテ";
-    }
-    // 今日の社会, 今日では: nowadays.
-    if (self == u"今日" && word.reading == u"キョウ" &&
-        ((surface(i + 1) == u"で" && surface(i + 2) == u"は") ||
-         (surface(i + 1) == u"に" && surface(i + 2).starts_with(u"至")) ||
-         (surface(i + 1) == u"の" &&
-          isOneOf(surface(i + 2), {u"日本", u"社会", u"世界", u"状況", u"情勢", u"時代", u"国際", u"日本社会",
-                                   u"国際社会", u"文明"})))) {
-      word.reading = u"コンニチ";
-    }
-    // 店が開いている: open (あく); 会議を開いている has an object and stays ひらく.
-    if (self == u"開い" && word.reading == u"ヒライ" && surface(i + 1) == u"て" &&
-        isOneOf(surface(i + 2), {u"いる", u"い", u"いた", u"おり"}) && surface(i - 1) != u"を") {
-      word.reading = u"アイ";
-    }
-    // The cold air mass of the weather report; 寒気がする is a chill.
-    if (self == u"寒気" && word.reading == u"サムケ" &&
-        ((isOneOf(surface(i + 1), {u"が", u"の"}) &&
-          isOneOf(surface(i + 2),
-                  {u"流れ込み", u"流れ込ん", u"流れ込む", u"南下", u"流入", u"影響", u"入り込"})) ||
-         isOneOf(surface(i - 1), {u"強い", u"上空", u"冬型"}))) {
-      word.reading = u"カンキ";
-    }
-    // 入力した値, 値を設定する: a value, not a price.
-    if (self == u"値" && word.reading == u"ネ" &&
-        (surface(i - 1) == u"た" ||
-         (surface(i + 1) == u"を" &&
-          isOneOf(surface(i + 2), {u"入力", u"設定", u"指定", u"変更", u"代入", u"返す"})))) {
-      word.reading = u"アタイ";
-    }
-    // 正しくない: not correct (まさしく, "exactly", is never denied).
-    if (self == u"正しく" && word.reading == u"マサシク" &&
-        isOneOf(surface(i + 1), {u"ない", u"なかっ", u"なく", u"なけれ", u"あり", u"は"})) {
-      word.reading = u"タダシク";
-    }
-    // 臭いがする: a smell (におい), not the adjective.
-    if (self == u"臭い" && word.reading == u"クサイ" && isOneOf(surface(i + 1), {u"が", u"を"}) &&
-        isOneOf(surface(i + 2), {u"する", u"し", u"した", u"かい", u"嗅い", u"嗅ぐ", u"消す", u"消し"})) {
-      word.reading = u"ニオイ";
-    }
-    // 長い間, 短い間: a stretch of time (MeCab reads the 間 of 間がない, an interval).
-    if (self == u"間" && word.reading == u"マ" &&
-        isOneOf(surface(i - 1), {u"長い", u"短い", u"永い", u"長き", u"しばらく", u"暫く"})) {
-      word.reading = u"アイダ";
-    }
-    // 入る after a verb's stem is the いる of compound verbs (吹き入る, 聞き入る, 見入る, 恐れ入る,
-    // 立ち入る); はいる stands alone.
-    if (self.starts_with(u"入") && word.reading.starts_with(u"ハイ") && i > 0 &&
-        analysis[i - 1].wordClass == WordClass::VerbStem) {
-      word.reading.replace(0, 2, u"イ");
-    }
-    // 何人も、: no one, whoever (the なんぴと of statutes); 何人も来た counts people.
-    if (self == u"何" && surface(i + 1) == u"人" && surface(i + 2) == u"も" && surface(i + 3) == u"、") {
-      word.reading = u"ナン";
-      analysis[i + 1].reading = u"ピト";
-    }
-    // 上手から, 下手へ: the sides of a stage or of a slope (a skill has no place to come from).
-    if ((self == u"上手" || self == u"下手") && isOneOf(surface(i + 1), {u"から", u"へ"}) &&
-        !surface(i - 1).ends_with(u"枚")) {
-      word.reading = self == u"上手" ? u"カミテ" : u"シモテ";
-    }
-    // ゴミを分別する: to sort (ぶんべつ); 分別がある, 分別のない: discretion (ふんべつ).
-    if (self == u"分別" && word.reading == u"フンベツ" &&
-        isOneOf(surface(i + 1), {u"し", u"する", u"さ", u"され", u"せ", u"収集", u"回収"})) {
-      word.reading = u"ブンベツ";
-    }
-    // 都 after a word that is not a noun (古き都, 京の都, 花の都) is the capital, みやこ; after a
-    // name it is the suffix と of 東京都.
-    if (self == u"都" && word.reading == u"ト") {
-      const u16string_view before = surface(i - 1);
-      if (before.empty() || isOneOf(before, {u"の", u"、", u"。"}) ||
-          (before.back() >= u'\u3041' && before.back() <= u'\u3096')) {
-        word.reading = u"ミヤコ";
+    if (std::any_of(self.begin(), self.end(), isIdeograph)) {
+      // 4月, １２月: the month of a date written in digits (MeCab reads the 月 as the moon).
+      if (self == u"月" && word.reading == u"ツキ") {
+        const auto month = digitsValue(surface(i - 1));
+        if (month && *month >= 1 && *month <= 12) word.reading = u"ガツ";
       }
-    }
-    // 我 before a particle other than が is われ (我は, 我も, 我を); 我が is the possessive わが.
-    if (self == u"我" && word.reading == u"ワガ" &&
-        isOneOf(surface(i + 1), {u"は", u"も", u"を", u"に", u"と", u"こそ", u"ら", u"、"})) {
-      word.reading = u"ワレ";
-    }
-    // 初日を拝む: the first sunrise of the year.
-    if (self == u"初日" && surface(i + 1) == u"を" && surface(i + 2).starts_with(u"拝"))
-      word.reading = u"ハツヒ";
-    // 心中お察しします, 心中を察する: one's feelings (しんちゅう); 心中する is a double suicide.
-    if (self == u"心中" && word.reading == u"シンジュウ" &&
-        (surface(i + 1) == u"お" || surface(i + 1).starts_with(u"察") ||
-         (surface(i + 1) == u"を" && surface(i + 2).starts_with(u"察")) ||
-         isOneOf(surface(i + 1), {u"穏やか", u"複雑"}))) {
-      word.reading = u"シンチュウ";
-    }
-    // 一見の客, 一見さん: a first-time customer.
-    if (self == u"一見" &&
-        ((surface(i + 1) == u"の" && surface(i + 2) == u"客") || surface(i + 1) == u"さん")) {
-      word.reading = u"イチゲン";
-    }
-    // 目下の者: one's inferiors; 目下のところ: at present.
-    if (self == u"目下" && surface(i + 1) == u"の" &&
-        isOneOf(surface(i + 2), {u"者", u"人", u"相手", u"人間"})) {
-      word.reading = u"メシタ";
-    }
-    // 日本画の大家, 書道の大家: a master (たいか); アパートの大家 is the landlord.
-    if (self == u"大家" && word.reading == u"オオヤ" && surface(i - 1) == u"の" && !surface(i - 2).empty() &&
-        u16string_view(u"画学道楽芸術界論壇").find(surface(i - 2).back()) != u16string_view::npos) {
-      word.reading = u"タイカ";
-    }
-    // 仏 standing alone before a particle is the Buddha, ほとけ; フツ is France in compounds (日仏,
-    // 仏大統領).
-    if (self == u"仏" && word.reading == u"フツ" &&
-        isOneOf(surface(i + 1), {u"の", u"に", u"を", u"が", u"は", u"も", u"様", u"さま", u"と"}) &&
-        (i == 0 || !isIdeograph(surface(i - 1).back()))) {
-      word.reading = u"ホトケ";
-    }
-    // 此 (こ of これ, この, ここ), which IPAdic does not know.
-    if (self == u"此" && word.reading.empty() && isOneOf(surface(i + 1), {u"の", u"れ", u"処", u"所"})) {
-      word.reading = u"コ";
-    }
-    // 明日へ, 明日への希望: the future (あす).
-    if (self == u"明日" && surface(i + 1) == u"へ") word.reading = u"アス";
-    // 4月, １２月: the month of a date written in digits (MeCab reads the 月 as the moon).
-    if (self == u"月" && word.reading == u"ツキ") {
-      const auto month = digitsValue(surface(i - 1));
-      if (month && *month >= 1 && *month <= 12) word.reading = u"ガツ";
-    }
-    // 人 after a noun of an act names the one who does it or undergoes it and reads にん (相続人,
-    // 保証人, 管理人, 申請人, 通訳人); after other nouns it names a people or a kind and stays
-    // じん (外国人, 知識人, 現代人). The parties of legal prose whose first part IPAdic does not
-    // class as an act (被告人, 受取人, 名宛人, 立会人, 管財人, 引受人) read にん too.
-    if (self == u"人" && word.reading == u"ジン" && word.wordClass == WordClass::NounSuffix && i > 0 &&
-        (analysis[i - 1].wordClass == WordClass::VerbalNoun ||
-         isOneOf(surface(i - 1), {u"被告", u"受取", u"名宛", u"立会", u"管財", u"引受"}))) {
-      word.reading = u"ニン";
-    }
-    // 甲 as a word of its own is こう: the first of a series (甲乙丙, 甲種), the first party of a
-    // contract, the back of the hand (手の甲) or a shell; the helmet かぶと is written 兜 or 冑.
-    if (self == u"甲" && word.reading == u"カブト") word.reading = u"コウ";
-    // 影 right after a noun of an act is the shadow it casts on an image and reads えい (浸潤影,
-    // 亢進影 of radiology reports); IPAdic knows it only as the word かげ.
-    // A noun of a finding, two kanji or more, casts one too (腫瘤影, 結節影).
-    if (self == u"影" && word.reading == u"カゲ" && i > 0 && !surface(i - 1).empty() &&
-        !isKanaUnit(surface(i - 1).back()) &&
-        (analysis[i - 1].wordClass == WordClass::VerbalNoun ||
-         (surface(i - 1).size() >= 2 && std::all_of(surface(i - 1).begin(), surface(i - 1).end(),
-                                                    [](char16_t u) { return isIdeograph(u); })))) {
-      word.reading = u"エイ";
-    }
-    // A noun right after a verb's stem makes a compound with it, and the nouns that take rendaku
-    // there take it (飲み薬 ぐすり, 取り皿 ざら, 話し声 ごえ, 割り箸 ばし); IPAdic analyses such a
-    // compound that it lacks as two words and reads the noun as it stands alone. Not after a
-    // stem that has its own object or subject before it (本を読み話を聞く: two clauses).
-    if (i > 0 && analysis[i - 1].wordClass == WordClass::VerbStem && !surface(i - 1).empty() &&
-        isKanaUnit(surface(i - 1).back()) && !isOneOf(surface(i - 2), {u"を", u"が"})) {
-      if (const u16string_view voiced = rendakuAfterStem(self); !voiced.empty()) word.reading = voiced;
-    }
-    // Nouns that take rendaku after any noun of a compound, which IPAdic splits: 食品会社
-    // がいしゃ, 稲荷寿司 ずし, 仮止め どめ, 歯止め, 通行止め, 本締め じめ, 元締め. Only after a
-    // word that ends in a kanji: after a verb's stem 止め and 締め are verbs (受け止める, 引き締め).
-    if (i > 0 && !surface(i - 1).empty() && isIdeograph(surface(i - 1).back()) && surface(i - 1) != u"各") {
-      constexpr std::pair<u16string_view, u16string_view> voicedAfterNoun[] = {
-          {u"会社", u"ガイシャ"}, {u"寿司", u"ズシ"},     {u"止め", u"ドメ"}, {u"締め", u"ジメ"},
-          {u"詰め", u"ヅメ"},     {u"詰まり", u"ヅマリ"}, {u"塚", u"ヅカ"}};
-      for (const auto& [noun, voiced] : voicedAfterNoun) {
-        if (self == noun && word.reading.size() == voiced.size() &&
-            word.reading.substr(1) == voiced.substr(1)) {
-          word.reading = voiced;
+      // 年三分の割合, 三割二分: the 分 of a rate is ぶ, a tenth of a 割 (the number before it keeps
+      // its plain sound: 一分 いちぶ, 六分 ろくぶ).
+      if (self.size() >= 2 && self.back() == u'分' && allNumeral(self.substr(0, self.size() - 1)) &&
+          word.reading.size() > 2 &&
+          (word.reading.ends_with(u"フン") || word.reading.ends_with(u"プン") ||
+           word.reading.ends_with(u"ブン")) &&
+          (surface(i - 1) == u"年" || (surface(i - 1) == u"割" && allNumeral(surface(i - 2))) ||
+           (surface(i - 1).size() >= 2 && surface(i - 1).back() == u'割' &&
+            allNumeral(surface(i - 1).substr(0, surface(i - 1).size() - 1))))) {
+        constexpr Counter kTenthOfARate{u"分", u"ブ", SoundClass::None, 0};
+        if (const auto value = valueOf(self.substr(0, self.size() - 1))) {
+          word.reading = countedReading(*value, kTenthOfARate);
         }
+        if (surface(i - 1) == u"年") analysis[i - 1].reading = u"ネン";
       }
     }
-    // 後にする: to leave behind; 床に就く: to take to one's bed; 下手に出る: to humble oneself.
-    if (self == u"後" && word.reading == u"ゴ" && surface(i + 1) == u"に" &&
-        isOneOf(surface(i + 2), {u"し", u"する", u"すれ", u"しよ", u"せ"})) {
-      word.reading = u"アト";
-    }
-    if (self == u"床" && word.reading == u"ユカ" && surface(i + 1) == u"に" &&
-        (surface(i + 2).starts_with(u"就") || surface(i + 2).starts_with(u"つ") ||
-         surface(i + 2).starts_with(u"伏"))) {
-      word.reading = u"トコ";
-    }
-    if (self == u"下手" && surface(i + 1) == u"に" && surface(i + 2).starts_with(u"出"))
-      word.reading = u"シタテ";
-    // 〜の傍で: beside (そば); IPAdic reads the はた of 傍目.
-    if (self == u"傍" && word.reading == u"ハタ" && surface(i - 1) == u"の") word.reading = u"ソバ";
-    // 梅の香, 海藻の香: a scent (か); お香 is incense (こう).
-    if (self == u"香" && word.reading == u"コウ" && surface(i - 1) == u"の") word.reading = u"カ";
-    // 翁 standing alone is an old man (おきな); after a name it is an honorific (芭蕉翁 おう).
-    if (self == u"翁" && word.reading == u"オウ" && (i == 0 || !isIdeograph(surface(i - 1).back()))) {
-      word.reading = u"オキナ";
-    }
-    // 白髪が目立つ, 白髪を抜く: grey hair (しらが).
-    if (self == u"白髪" && word.reading == u"ハクハツ" &&
-        isOneOf(surface(i + 1), {u"が", u"を", u"も", u"まじり", u"交じり", u"混じり"})) {
-      word.reading = u"シラガ";
-    }
-    // 百人一首の札, 名前の札: a card or tag (ふだ); after an amount (千円札) a note (さつ).
-    if (self == u"札" && word.reading == u"サツ" && surface(i - 1) == u"の") word.reading = u"フダ";
-    // 悪心 among symptoms (悪心・嘔吐, 発疹、悪心、) is nausea, おしん.
-    if (self == u"悪心" && word.reading == u"アクシン" &&
-        (isOneOf(surface(i - 1), {u"、", u"・", u"嘔吐"}) ||
-         isOneOf(surface(i + 1), {u"、", u"・", u"嘔吐", u"や"}))) {
-      word.reading = u"オシン";
-    }
-    // 指揮命令の下に, 法の下で: under (もと) an authority or a principle; 机の下に is below (した).
-    if (self == u"下" && word.reading == u"シタ" && surface(i - 1) == u"の" &&
-        isOneOf(surface(i + 1), {u"に", u"で"}) &&
-        isOneOf(surface(i - 2), {u"命令", u"指揮", u"指導", u"監督", u"管理", u"支配", u"指示", u"法",
-                                 u"名",   u"条件", u"前提", u"原則", u"方針", u"協力", u"保護", u"庇護",
-                                 u"責任", u"合意", u"了解", u"体制", u"統治", u"旗",   u"理念", u"判断"})) {
-      word.reading = u"モト";
-    }
-    // 〜の下において (in the language of judgments) and 法の下の平等: under.
-    if (self == u"下" && word.reading == u"シタ" && surface(i - 1) == u"の" &&
-        (isOneOf(surface(i + 1), {u"において", u"に於いて", u"にて"}) ||
-         (surface(i - 2) == u"法" && surface(i + 1) == u"の"))) {
-      word.reading = u"モト";
-    }
-    // 空になる, 空にする: empty (から); 空に浮かぶ is the sky (そら).
-    if (self == u"空" && word.reading == u"ソラ" && surface(i + 1) == u"に" &&
-        isOneOf(surface(i + 2),
-                {u"なる", u"なっ", u"なり", u"なら", u"なれ", u"する", u"し", u"さ", u"すれ"})) {
-      word.reading = u"カラ";
-    }
-    // 待っている間に, 寝ている間: while (あいだ).
-    if (self == u"間" && word.reading == u"マ" &&
-        isOneOf(surface(i - 1), {u"いる", u"いた", u"ある", u"おる"})) {
-      word.reading = u"アイダ";
-    }
-    // 中 after a noun of an act is "in the course of" (入眠中, 勤務中), not the inside (なか).
-    if (self == u"中" && word.reading == u"ナカ" && i > 0 &&
-        analysis[i - 1].wordClass == WordClass::VerbalNoun) {
-      word.reading = u"チュウ";
-    }
-    // 十月十日は: a date; IPAdic has the whole as the とつきとおか of a pregnancy.
-    if (self == u"十月十日" && isOneOf(surface(i + 1), {u"は", u"に", u"から", u"まで", u"、"})) {
-      word.reading = u"ジュウガツトオカ";
-    }
-    // 年三分の割合, 三割二分: the 分 of a rate is ぶ, a tenth of a 割 (the number before it keeps
-    // its plain sound: 一分 いちぶ, 六分 ろくぶ).
-    if (self.size() >= 2 && self.back() == u'分' && allNumeral(self.substr(0, self.size() - 1)) &&
-        word.reading.size() > 2 &&
-        (word.reading.ends_with(u"フン") || word.reading.ends_with(u"プン") ||
-         word.reading.ends_with(u"ブン")) &&
-        (surface(i - 1) == u"年" || (surface(i - 1) == u"割" && allNumeral(surface(i - 2))) ||
-         (surface(i - 1).size() >= 2 && surface(i - 1).back() == u'割' &&
-          allNumeral(surface(i - 1).substr(0, surface(i - 1).size() - 1))))) {
-      constexpr Counter kTenthOfARate{u"分", u"ブ", SoundClass::None, 0};
-      if (const auto value = valueOf(self.substr(0, self.size() - 1))) {
-        word.reading = countedReading(*value, kTenthOfARate);
-      }
-      if (surface(i - 1) == u"年") analysis[i - 1].reading = u"ネン";
-    }
-    // これは見物だ: a sight worth seeing (みもの); 見物する, 見物客: sightseeing (けんぶつ).
-    if (self == u"見物" && word.reading == u"ケンブツ" &&
-        (isOneOf(surface(i + 1), {u"だ", u"です", u"だっ", u"でし"}) ||
-         (surface(i + 1) == u"で" && surface(i + 2) == u"ある"))) {
-      word.reading = u"ミモノ";
-    }
-    // 最中を食べる: the wafer sweet (もなか); 試合の最中に: in the middle of (さいちゅう).
-    if (self == u"最中" && word.reading == u"サイチュウ" &&
-        isOneOf(surface(i + 1), {u"を", u"が", u"は", u"も"})) {
-      for (std::ptrdiff_t k = i + 2; k <= i + 4; ++k) {
-        if (surface(k).starts_with(u"食べ") || surface(k).starts_with(u"買") ||
-            surface(k).starts_with(u"頂") || surface(k).starts_with(u"贈")) {
-          word.reading = u"モナカ";
-        }
-      }
-    }
-    // 市場で魚を買う, 市場へ行く: a marketplace (いちば); 株式市場, 市場で取引される: a market (しじょう).
-    if (self == u"市場" && word.reading == u"シジョウ" &&
-        isOneOf(surface(i + 1), {u"で", u"へ", u"に", u"まで"})) {
-      for (std::ptrdiff_t k = i + 2; k <= i + 8; ++k) {
-        if (surface(k).starts_with(u"買") || surface(k).starts_with(u"行") ||
-            surface(k).starts_with(u"出かけ") || surface(k).starts_with(u"寄")) {
-          word.reading = u"イチバ";
-        }
-        if (isOneOf(surface(k), {u"。", u"、"})) break;
-      }
-    }
-    // 夢か現か, 現か夢か: waking life (うつつ).
-    if (self == u"現" && word.reading == u"ゲン" &&
-        ((surface(i - 1) == u"か" && surface(i - 2) == u"夢") ||
-         (surface(i + 1) == u"か" && surface(i + 2) == u"夢"))) {
-      word.reading = u"ウツツ";
-    }
-    // The Yamanote line.
-    if (self == u"山手" && surface(i + 1) == u"線") word.reading = u"ヤマノテ";
+    if (usersRules) usersRules->apply(analysis, static_cast<std::size_t>(i));
   }
 }
 
@@ -1156,6 +804,12 @@ void readClassicalStyle(std::vector<Morpheme>& analysis) {
 }
 
 }  // namespace
+
+void setUserReadingRules(ReadingRules rules) {
+  auto shared = rules.empty() ? nullptr : std::make_shared<const ReadingRules>(std::move(rules));
+  std::lock_guard lock(userRulesMutex);
+  userRules = std::move(shared);
+}
 
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
   joinGluedReadings(analysis);

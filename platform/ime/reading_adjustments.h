@@ -6,12 +6,18 @@
 #include <vector>
 
 #include "platform/ime/mecab_analyzer.h"
+#include "platform/ime/reading_rules.h"
 
 namespace orvanta::platform {
 
 // Returns `analysis` with its readings corrected where the dictionary's reading is not the one that
 // ruby needs.
+// The word rules are the program's own (reading_rules.txt) and then the user's.
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis);
+
+// The user's word rules (of the user dictionary), tried after the program's own on every analysis
+// from now on, in this process; replaces those set before, and an empty set removes them.
+void setUserReadingRules(ReadingRules rules);
 
 // The candidates of one lookup: the distinct readings of its analyses, ranked. The scanner asks
 // for a kanji run with the hiragana after it and cuts that many kana off the end of the reading,

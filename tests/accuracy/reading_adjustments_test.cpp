@@ -312,6 +312,23 @@ TEST(ImeReadingAdjustmentsTest, ReadsLiteraryWordsInClassicalStyle) {
   }
 }
 
+// Words whose sense the words beside them settle, through the real analysis, each beside a
+// sentence where the dictionary's reading stays.
+TEST(ImeReadingAdjustmentsTest, ReadsPeopleCornersTastesAndCardsByTheirNeighbours) {
+  const TextReading cases[] = {
+      {u"係の方にお尋ねください。", u"カカリノカタニオタズネクダサイ。"},
+      {u"駅の方に歩く。", u"エキノホウニアルク。"},
+      {u"辛いカレーを食べた。", u"カライカレーヲタベタ。"},
+      {u"辛い日々だった。", u"ツライヒビダッタ。"},
+      {u"机の角に足をぶつけた。", u"ツクエノカドニアシヲブツケタ。"},
+      {u"三角形の角を測る。", u"サンカッケイノカクヲハカル。"},
+      {u"色紙に寄せ書きをした。", u"シキシニヨセガキヲシタ。"},
+      {u"色紙を折った。", u"イロガミヲオッタ。"},
+      {u"右下肺野に影がある。", u"ウカハイヤニカゲガアル。"},
+  };
+  expectReadings(MecabAnalyzer::shared(), cases);
+}
+
 // IPAdic splits 草叢 into 草 クサ and 叢 クサムラ; the second reading already holds the first.
 TEST(ImeReadingAdjustmentsTest, ReadsAWordSplitWithBothReadingsGluedOnce) {
   const TextReading cases[] = {

@@ -265,6 +265,7 @@ TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
         std::string("山田\t\xE3\x82\x84\xE3\x81\xBE\xE3\x81\xA0\n\xE6\x9D\xB1\0\xE4\xBA\xAC\t\xE3\x81\xA8\n",
                     29));
   write("markup.tsv", "《漢字\tかんじ\n");
+  write("rule.tsv", "百目鬼\tどうめき\n後\tご\tのち\t+1=に next=述べる\n");
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -322,6 +323,11 @@ TEST_F(ReadingOrvantaRubyTest, ReadingSourceErrorsStopTheRunWithOneLine) {
        std::nullopt,
        1,
        "markup.tsv: line 1: the text holds \"《\", which --format aozora writes as its notation"},
+      {"a user dictionary's rule that cannot be read",
+       {"--user-dictionary", "rule.tsv"},
+       std::nullopt,
+       1,
+       "rule.tsv: line 2: the condition \"next=述べる\" does not start with a neighbour"},
       {"the Aozora notation in a user dictionary's word",
        {"--format", "aozora", "--user-dictionary", "markup.tsv"},
        std::nullopt,
