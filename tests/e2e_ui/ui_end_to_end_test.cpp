@@ -197,10 +197,11 @@ TEST(UiEndToEndTest, TheWindowsOpenBesideTheMainWindowNoneOverAnother) {
   }
 }
 
-// The tool's automatic run reads each kanji run in its sentence by default (8時 じ, 45分 ふん, where
-// the run alone reads とき and ぶん), with the extended kanji's runs (髙橋 たかはし); the settings
-// file that it shares with orvanta-ruby chooses the per-run source instead.
-TEST(UiEndToEndTest, AutomaticRunReadsBySentenceUnlessTheSettingsSayOtherwise) {
+// The settings file that the tool shares with orvanta-ruby reaches its automatic run. Without one,
+// each kanji run is read in its sentence (8時 じ, 45分 ふん, where the run alone reads とき and ぶん),
+// with the extended kanji's runs (髙橋 たかはし); the file may choose the per-run source instead, or
+// a scope: with joyo and first-only only 蝶 (outside the jōyō list) gets ruby, where it first stands.
+TEST(UiEndToEndTest, TheSettingsFileChoosesHowTheAutomaticRunReads) {
   const std::filesystem::path xvfb = findXvfb();
   if (xvfb.empty())
     GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb); the windows cannot be shown";
@@ -212,66 +213,48 @@ TEST(UiEndToEndTest, AutomaticRunReadsBySentenceUnlessTheSettingsSayOtherwise) {
   const std::filesystem::path config = bus.directory() / "config";
   struct Case {
     const char* settings;  // the settings file, or null for none
-    std::vector<std::string> rubies;
+    std::string text;
+    int length;  // the text's length in UTF-16 units: the whole text is selected
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
   };
   const Case cases[] = {
       {nullptr,
-       {rubyEntry(1, 1, "group", "じ"), rubyEntry(4, 1, "group", "ふん"),
-        rubyEntry(11, 2, "group", "たかはし")}},
+       "8時45分に家を出た。髙橋さん",
+       15,
+       {rubyEntry(1, 1, "group", "じ"), rubyEntry(4, 1, "group", "ふん"), rubyEntry(11, 2, "group", "たかはし")},
+       {}},
       {"reading-source = per-run\nextended-kanji = no\n",
-       {rubyEntry(1, 1, "group", "とき"), rubyEntry(4, 1, "group", "ぶん"),
-        rubyEntry(12, 1, "group", "はし")}},
+       "8時45分に家を出た。髙橋さん",
+       15,
+       {rubyEntry(1, 1, "group", "とき"), rubyEntry(4, 1, "group", "ぶん"), rubyEntry(12, 1, "group", "はし")},
+       {}},
+      {"scope = joyo\nfirst-only = yes\n",
+       "学校の蝶と蝶",
+       6,
+       {rubyEntry(3, 1, "group", "ちょう")},
+       {"がっこう", rubyEntry(5, 1, "group", "ちょう")}},
   };
   int run = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings == nullptr ? "no settings file" : c.settings);
     std::filesystem::create_directories(config / "orvanta");
     if (c.settings != nullptr) std::ofstream(config / "orvanta" / "settings.conf") << c.settings;
-    ASSERT_TRUE(client.control("OpenText", "s", "8時45分に家を出た。髙橋さん").ok());
+    ASSERT_TRUE(client.control("OpenText", "s", c.text.c_str()).ok());
     const std::filesystem::path socketPath = bus.directory() / ("tool-control-" + std::to_string(run++));
     ChildProcess tool({ORVANTA_UNDER_TEST_EXECUTABLE},
                       {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
                        "ORVANTA_TEST_CONTROL=" + socketPath.string(), "XDG_CONFIG_HOME=" + config.string()});
     ToolControl control(socketPath, tool);
     ASSERT_EQ(control.send("ping"), "ok");
-    ASSERT_TRUE(client.control("SelectText", "ii", 0, 15).ok());
+    ASSERT_TRUE(client.control("SelectText", "ii", 0, c.length).ok());
     ASSERT_EQ(control.send("click Form1.Command1"), "ok");
     const std::string document = client.document();
-    EXPECT_NE(document.find("\"text\": \"8時45分に家を出た。髙橋さん\""), std::string::npos) << document;
-    for (const std::string& ruby : c.rubies) EXPECT_NE(document.find(ruby), std::string::npos) << document;
+    EXPECT_NE(document.find("\"text\": \"" + c.text + "\""), std::string::npos) << document;
+    for (const std::string& ruby : c.present) EXPECT_NE(document.find(ruby), std::string::npos) << document;
+    for (const std::string& part : c.absent) EXPECT_EQ(document.find(part), std::string::npos) << document;
     ASSERT_EQ(control.send("close Form1"), "ok");
   }
-}
-
-// The scope of the settings file reaches the tool's automatic run: with joyo and first-only, only
-// 蝶 (outside the jōyō list) gets ruby, and only where it first stands; 学校 gets none.
-TEST(UiEndToEndTest, TheSettingsFilesScopeChoosesTheWordsWithRuby) {
-  const std::filesystem::path xvfb = findXvfb();
-  if (xvfb.empty())
-    GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb); the windows cannot be shown";
-
-  PrivateBus bus;
-  HostProcess host(bus);
-  BusClient client(bus);
-  XvfbDisplay display(xvfb);
-  const std::filesystem::path config = bus.directory() / "config";
-  std::filesystem::create_directories(config / "orvanta");
-  std::ofstream(config / "orvanta" / "settings.conf") << "scope = joyo\nfirst-only = yes\n";
-  ASSERT_TRUE(client.control("OpenText", "s", "学校の蝶と蝶").ok());
-  const std::filesystem::path socketPath = bus.directory() / "tool-control";
-  ChildProcess tool({ORVANTA_UNDER_TEST_EXECUTABLE},
-                    {"DISPLAY=" + display.display(), "QT_QPA_PLATFORM=xcb",
-                     "ORVANTA_TEST_CONTROL=" + socketPath.string(), "XDG_CONFIG_HOME=" + config.string()});
-  ToolControl control(socketPath, tool);
-  ASSERT_EQ(control.send("ping"), "ok");
-  ASSERT_TRUE(client.control("SelectText", "ii", 0, 6).ok());
-  ASSERT_EQ(control.send("click Form1.Command1"), "ok");
-  const std::string document = client.document();
-  EXPECT_NE(document.find("\"text\": \"学校の蝶と蝶\""), std::string::npos) << document;
-  EXPECT_NE(document.find(rubyEntry(3, 1, "group", "ちょう")), std::string::npos) << document;
-  EXPECT_EQ(document.find("がっこう"), std::string::npos) << document;
-  EXPECT_EQ(document.find(rubyEntry(5, 1, "group", "ちょう")), std::string::npos) << document;
-  ASSERT_EQ(control.send("close Form1"), "ok");
 }
 
 }  // namespace
