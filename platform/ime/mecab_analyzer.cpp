@@ -11,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/ime/compound_dictionary.h"
@@ -29,10 +30,20 @@ namespace {
 // part of speech (4), conjugation type and form, lemma reading, lemma, surface, pronunciation, ...
 // and the reading of the form as written (kana, field 20: 薬 as グスリ in 飲み薬). Words that the
 // dictionary does not know have fewer fields.
+// What a dictionary entry's features say, decoded once: the entries of a text repeat (particles,
+// common words), and each entry's features stand once in the loaded dictionary, at one address.
+struct DecodedFeature {
+  WordClass wordClass = WordClass::Other;
+  std::u16string reading;  // empty when the entry has none
+};
+
 struct FeatureLayout {
   int readingField = 7;
   bool unidic = false;
   bool userWords = false;  // a user dictionary is loaded: a word's feature may carry its mark
+  // The features decoded so far, by their address in the loaded model; emptied when the model is
+  // loaded anew, and when it grows too large.
+  std::unordered_map<const char*, DecodedFeature>* decoded = nullptr;
 };
 
 bool isKana(char16_t unit) {
@@ -201,6 +212,8 @@ std::u16string modernSpellingOfWord(std::u16string_view word) {
   return modern;
 }
 
+constexpr std::size_t kMostDecodedFeatures = 1 << 16;
+
 bool isUserWord(const char* feature) {
   return feature != nullptr && std::string_view(feature).ends_with(kUserWordMark);
 }
@@ -214,6 +227,24 @@ void fillMorpheme(const MeCab::Node* node, const FeatureLayout& layout, Morpheme
     return;
   }
   morpheme.userWord = false;
+  if (node->stat != MECAB_UNK_NODE && node->feature != nullptr && layout.decoded != nullptr) {
+    auto& decoded = *layout.decoded;
+    auto found = decoded.find(node->feature);
+    if (found == decoded.end()) {
+      if (decoded.size() >= kMostDecodedFeatures) decoded.clear();
+      DecodedFeature feature;
+      feature.wordClass = wordClassOf(node->feature, layout);
+      decodeInto(readingField(node->feature, layout), feature.reading);
+      found = decoded.emplace(node->feature, std::move(feature)).first;
+    }
+    morpheme.wordClass = found->second.wordClass;
+    if (found->second.reading.empty()) {
+      readingOfUnknown(morpheme.surface, morpheme.reading);
+    } else {
+      morpheme.reading = found->second.reading;
+    }
+    return;
+  }
   morpheme.wordClass = node->stat == MECAB_UNK_NODE ? WordClass::Other : wordClassOf(node->feature, layout);
   const std::string_view reading =
       node->stat == MECAB_UNK_NODE ? std::string_view{} : readingField(node->feature, layout);
@@ -354,6 +385,7 @@ struct MecabAnalyzer::Impl {
   std::vector<std::vector<Morpheme>> seen;  // the analyses of the current lattice, as MeCab gave them
   NodeMemo nodes;                           // the words of the current N-best lattice
   FeatureLayout layout;
+  std::unordered_map<const char*, DecodedFeature> decoded;  // layout.decoded points here
 
   // Loads the model of the dictionary, with the compiled user dictionary `userDictionary` when
   // one is given; the one loaded before stays when this fails.
@@ -399,7 +431,8 @@ void MecabAnalyzer::Impl::load(const std::string& userDictionary) {
     throw InputMethodError("読みの辞書 (MeCab) を読み込めません。",
                            "cannot create a MeCab tagger for " + dictionaryDir);
   }
-  nodes.clear();  // its nodes belonged to the old lattice
+  nodes.clear();    // its nodes belonged to the old lattice
+  decoded.clear();  // and the features to the old model
   lattice = std::move(newLattice);
   tagger = std::move(newTagger);
   model = std::move(loaded);
@@ -490,6 +523,7 @@ MecabAnalyzer::MecabAnalyzer(const std::string& dictionaryDir) : impl_(std::make
     const std::string text((std::istreambuf_iterator<char>(rc)), std::istreambuf_iterator<char>());
     if (text.find("unidic") != std::string::npos) impl_->layout = FeatureLayout{20, true};
   }
+  impl_->layout.decoded = &impl_->decoded;
   impl_->load({});
 }
 
