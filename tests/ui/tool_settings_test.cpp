@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "platform/locale/utf.h"
@@ -21,7 +22,10 @@ using testing::Log;
 class ToolSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / "orvanta-tool-settings";
+    // A folder of each test's own: the tests may run at the same time in processes of their own.
+    folder_ = fs::temp_directory_path() /
+              ("orvanta-tool-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "-" + std::to_string(std::random_device{}()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
