@@ -17,7 +17,6 @@ with the ratio reached.
 configuration costs is a ratio too.
 """
 import argparse
-import importlib.util
 import os
 import statistics
 import subprocess
@@ -132,9 +131,8 @@ def main():
     goals.append(("corpus, `--contextual`, peak memory (MB)", results["orvanta-ruby --contextual"][1] / 1024, 100))
 
     if args.long_runs > 0:
-        spec = importlib.util.spec_from_file_location("long_run", os.path.join(root, "bench", "long_run", "long_run.py"))
-        long_run = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(long_run)
+        sys.path.insert(0, os.path.join(root, "bench", "long_run"))
+        import long_run  # the texts and their measurement, shared with bench/long_run/long_run.py
         print(f"\n# texts of bench/long_run against prose of their length, median of {args.long_runs} runs")
         print(f"# prose: the start of {corpus_path}")
         rows = long_run.measure(ruby, args.long_runs, corpus=corpus_path)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bridge/bridge.h"
+#include "bench/common/bridge_run.h"
 #include "engine/exchange_file.h"
 #include "engine/scanner.h"
 #include "engine/tag_text.h"
@@ -33,28 +34,10 @@
 namespace {
 
 using namespace orvanta;
-using Clock = std::chrono::steady_clock;
-
-class SilentMessageBox final : public bridge::BridgeMessageBox {
- public:
-  void show(std::u16string_view message) override {
-    std::cerr << "message: " << platform::utf16ToUtf8(message) << "\n";
-    std::exit(1);
-  }
-  void showFailure(std::u16string_view message, std::string_view detail) override {
-    std::cerr << "message: " << platform::utf16ToUtf8(message) << " [" << detail << "]\n";
-    std::exit(1);
-  }
-};
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::Clock;
+using bench::median;
+using bench::millisecondsSince;
+using bench::SilentMessageBox;
 
 // The peak resident memory of a process (VmHWM), in MB.
 double peakMegabytes(pid_t pid) {

@@ -8,25 +8,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/files.h"
+#include "platform/files/random_name_win.h"
 #include "platform/files/system_error_win.h"
 
 namespace orvanta::platform {
-namespace {
-
-std::wstring randomSuffix() {
-  static constexpr wchar_t kChars[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::wstring suffix(8, L'x');
-  for (wchar_t& c : suffix) c = kChars[generator() % (sizeof kChars / sizeof kChars[0] - 1)];
-  return suffix;
-}
-
-}  // namespace
-
 AtomicFile::AtomicFile(std::filesystem::path target, TargetPolicy policy) : target_(std::move(target)) {
   (void)policy;  // Windows names hold no device nodes or FIFOs to write through
   std::error_code ec;

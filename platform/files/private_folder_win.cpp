@@ -3,24 +3,12 @@
 // rather than open a folder that exists.
 #include <windows.h>
 
-#include <random>
 
 #include "platform/files/files.h"
 #include "platform/files/private_folder.h"
+#include "platform/files/random_name_win.h"
 
 namespace orvanta::platform {
-namespace {
-
-std::wstring randomSuffix() {
-  static constexpr wchar_t kChars[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
-  std::wstring suffix(8, L'x');
-  for (wchar_t& c : suffix) c = kChars[generator() % (sizeof kChars / sizeof kChars[0] - 1)];
-  return suffix;
-}
-
-}  // namespace
-
 PrivateFolder::PrivateFolder(std::string_view prefix) {
   wchar_t buffer[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
