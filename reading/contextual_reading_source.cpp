@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <iterator>
+#include <memory>
+#include <thread>
 
 #include "engine/char_class.h"
 #include "platform/ime/mecab_analyzer.h"
@@ -19,6 +22,25 @@ constexpr char16_t kRepeatMark = u'々';
 // this length at a time, each keeping the words that end kCutMargin units or more before its cut.
 constexpr std::size_t kLongestSentence = 1024;
 constexpr std::size_t kCutMargin = 128;
+
+// A text is analysed on more than one thread when each would have at least this many units (some
+// hundred lines of prose): a thread costs far less than that, and a shorter text is done at once.
+constexpr std::size_t kShortestPart = 32 * 1024;
+constexpr unsigned kMostThreads = 16;
+
+// Where the parts of `text` to be analysed at once start: the first at 0, each of the others after
+// the first line end past its even share of the text. Fewer than `count` when the text has fewer
+// line ends.
+std::vector<std::size_t> partStarts(std::u16string_view text, unsigned count) {
+  std::vector<std::size_t> starts{0};
+  for (unsigned i = 1; i < count; ++i) {
+    const std::size_t share = text.size() / count * i;
+    const std::size_t lineEnd = text.find(u'\n', std::max(share, starts.back()));
+    if (lineEnd == std::u16string_view::npos || lineEnd + 1 >= text.size()) break;
+    if (lineEnd + 1 > starts.back()) starts.push_back(lineEnd + 1);
+  }
+  return starts;
+}
 
 // The analyses tried for one word: a word with more ways of splitting than this is left to the
 // fallback rather than searched further.
@@ -253,7 +275,7 @@ constexpr int kOwnReadingAnalyses = 5;
 // analyses alone, best first) fits at the run's end of them: ＪＲ西日本/ジェイアールニシニホン
 // gives 西日本 にしにほん, not the いあーるにしにほん of the shortest split, and ３月/サンガツ gives
 // 月 がつ. Nothing when no own reading fits, or the run stands between two such neighbours.
-std::optional<std::u16string> ownReadingOf(std::u16string_view surface,
+std::optional<std::u16string> ownReadingOf(platform::MecabAnalyzer& analyzer, std::u16string_view surface,
                                            const std::vector<AlignedPiece>& pieces, std::size_t index) {
   // Without a letter or a digit in the word, every piece keeps its aligned reading.
   bool anyOpaque = false;
@@ -277,7 +299,7 @@ std::optional<std::u16string> ownReadingOf(std::u16string_view surface,
   if (first != index && last != index) return std::nullopt;
 
   const std::u16string_view run = surface.substr(pieces[index].start, pieces[index].length);
-  for (const auto& analysis : platform::MecabAnalyzer::shared().parseNBest(run, kOwnReadingAnalyses)) {
+  for (const auto& analysis : analyzer.parseNBest(run, kOwnReadingAnalyses)) {
     std::u16string own;
     bool complete = true;
     for (const platform::Morpheme& morpheme : analysis) {
@@ -352,16 +374,61 @@ std::size_t sentenceEnd(std::u16string_view text, std::size_t start) {
   return text.size();
 }
 
-ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText, bool extendedKanji)
+ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText, bool extendedKanji,
+                                                 unsigned threads)
     : text_(wholeText), extendedKanji_(extendedKanji) {
+  // Positions are kept in 32 bits: a longer text (over 4 billion characters) is read run by run.
+  if (text_.size() > UINT32_MAX) return;
+  if (threads == 0) {
+    const auto cores = std::max(1U, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>({cores, kMostThreads, text_.size() / kShortestPart}));
+  }
+  // Every line end ends a sentence, and a sentence is analysed on its own: parts that start after
+  // a line end are analysed as the whole text would be.
+  const std::vector<std::size_t> starts = partStarts(text_, std::max(1U, threads));
+  parts_.resize(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) parts_[i].start = starts[i];
+  const auto endOf = [&](std::size_t i) { return i + 1 < starts.size() ? starts[i + 1] : text_.size(); };
   platform::MecabAnalyzer& analyzer = platform::MecabAnalyzer::shared();
+  std::vector<std::unique_ptr<platform::MecabAnalyzer>> siblings;
+  for (std::size_t i = 1; i < parts_.size(); ++i) siblings.push_back(analyzer.sibling());
+  std::vector<std::exception_ptr> failures(parts_.size());
+  std::vector<std::thread> workers;
+  for (std::size_t i = 1; i < parts_.size(); ++i) {
+    workers.emplace_back([&, i] {
+      try {
+        analysePart(*siblings[i - 1], endOf(i), parts_[i]);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    });
+  }
+  try {
+    analysePart(analyzer, endOf(0), parts_[0]);
+  } catch (...) {
+    failures[0] = std::current_exception();
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+void ContextualReadingSource::analysePart(platform::MecabAnalyzer& analyzer, std::size_t partEnd,
+                                          Part& part) const {
   // One analysis per sentence: MeCab ends its analysis at line ends, and a whole long text in one
   // lattice would need memory in proportion to all of it. A text without a sentence end for long
-  // is analysed a stretch at a time (below). Positions are kept in 32 bits: a longer text (over 4
-  // billion characters) is read run by run.
-  if (text_.size() > UINT32_MAX) return;
-  const std::u16string_view whole(text_);
-  for (std::size_t start = 0; start < whole.size();) {
+  // is analysed a stretch at a time (below).
+  const std::u16string_view whole(text_.substr(0, partEnd));
+  // Each piece starts on a unit of a kanji run, and most of its reading's kana stand for one or
+  // two of them: room for them all at once, since growing moves all that were kept before. What
+  // is not used is never touched.
+  const auto runUnits = static_cast<std::size_t>(std::count_if(
+      whole.begin() + static_cast<std::ptrdiff_t>(part.start), whole.end(),
+      [this](char16_t unit) { return isRunUnit(unit); }));
+  part.pieces.reserve(runUnits);
+  part.readings.reserve(2 * runUnits);
+  for (std::size_t start = part.start; start < whole.size();) {
     // The end is looked for no further than a stretch reaches, so that a text without one is
     // not searched to its end for every stretch.
     std::size_t end =
@@ -393,13 +460,14 @@ ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText, 
       if (kept && found + morpheme.surface.size() > keepUntil) break;
       kept = true;
       at = found + morpheme.surface.size();
-      keepPieces(morpheme, found);
+      keepPieces(analyzer, morpheme, found, part);
     }
     start = cut && kept ? at : end;
   }
 }
 
-void ContextualReadingSource::keepPieces(const platform::Morpheme& morpheme, std::size_t found) {
+void ContextualReadingSource::keepPieces(platform::MecabAnalyzer& analyzer, const platform::Morpheme& morpheme,
+                                         std::size_t found, Part& part) const {
   // Only pieces that start on a kanji are ever asked for: a word without one is not aligned.
   if (std::none_of(morpheme.surface.begin(), morpheme.surface.end(),
                    [this](char16_t unit) { return isRunUnit(unit); })) {
@@ -411,12 +479,12 @@ void ContextualReadingSource::keepPieces(const platform::Morpheme& morpheme, std
   for (std::size_t index = 0; index < pieces->size(); ++index) {
     const AlignedPiece& piece = (*pieces)[index];
     if (!isRunUnit(text_[found + piece.start])) continue;
-    const auto own = ownReadingOf(morpheme.surface, *pieces, index);
+    const auto own = ownReadingOf(analyzer, morpheme.surface, *pieces, index);
     if (!own) continue;
-    pieces_.push_back(
-        StoredPiece{static_cast<std::uint32_t>(found + piece.start), static_cast<std::uint32_t>(piece.length),
-                    static_cast<std::uint32_t>(readings_.size()), static_cast<std::uint32_t>(own->size())});
-    readings_ += *own;
+    part.pieces.push_back(StoredPiece{
+        static_cast<std::uint32_t>(found + piece.start), static_cast<std::uint32_t>(piece.length),
+        static_cast<std::uint32_t>(part.readings.size()), static_cast<std::uint32_t>(own->size())});
+    part.readings += *own;
   }
 }
 
@@ -424,21 +492,29 @@ bool ContextualReadingSource::isRunUnit(char16_t unit) const {
   return extendedKanji_ ? isExtendedRunUnit(unit) : isKanji(unit);
 }
 
-const ContextualReadingSource::StoredPiece* ContextualReadingSource::pieceAt(std::size_t start) const {
+std::optional<std::pair<std::size_t, std::u16string_view>> ContextualReadingSource::pieceAt(
+    std::size_t start) const {
+  // The last part that starts at or before `start` holds its pieces.
+  const auto part = std::upper_bound(parts_.begin(), parts_.end(), start,
+                                     [](std::size_t value, const Part& p) { return value < p.start; });
+  if (part == parts_.begin()) return std::nullopt;
+  const Part& holder = *std::prev(part);
   const auto piece =
-      std::lower_bound(pieces_.begin(), pieces_.end(), start,
+      std::lower_bound(holder.pieces.begin(), holder.pieces.end(), start,
                        [](const StoredPiece& p, std::size_t value) { return p.start < value; });
-  return piece != pieces_.end() && piece->start == start ? &*piece : nullptr;
+  if (piece == holder.pieces.end() || piece->start != start) return std::nullopt;
+  return std::pair<std::size_t, std::u16string_view>{
+      piece->length, std::u16string_view(holder.readings).substr(piece->readingAt, piece->readingLength)};
 }
 
 std::optional<std::u16string> ContextualReadingSource::runReading(std::size_t start,
                                                                   std::size_t length) const {
   std::u16string reading;
   for (std::size_t at = start; at < start + length;) {
-    const StoredPiece* piece = pieceAt(at);
-    if (piece == nullptr || piece->length == 0 || at + piece->length > start + length) return std::nullopt;
-    reading += std::u16string_view(readings_).substr(piece->readingAt, piece->readingLength);
-    at += piece->length;
+    const auto piece = pieceAt(at);
+    if (!piece || piece->first == 0 || at + piece->first > start + length) return std::nullopt;
+    reading += piece->second;
+    at += piece->first;
   }
   return reading;
 }

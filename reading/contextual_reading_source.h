@@ -8,11 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/reading_source.h"
 
 namespace orvanta::platform {
+class MecabAnalyzer;
 struct Morpheme;
 }
 
@@ -46,7 +48,11 @@ class ContextualReadingSource final : public engine::ReadingSource {
   // Analyses `wholeText` once; the requests that follow must come from scanning this text, with
   // the scanner's extended kanji classes when `extendedKanji` is set. The source reads the text
   // where it stands, which must outlive the source: a long document is not held twice.
-  explicit ContextualReadingSource(std::u16string_view wholeText, bool extendedKanji = false);
+  // A long text is analysed in parts on up to `threads` threads at once, each part from a line
+  // end to a line end, where every sentence ends anyway: the readings are the same whatever the
+  // number. 0 takes one thread per core for a text long enough to be worth it.
+  explicit ContextualReadingSource(std::u16string_view wholeText, bool extendedKanji = false,
+                                   unsigned threads = 0);
 
   // `text` is the next kanji run of the whole text, with its okurigana: the result is the reading
   // of the run in its sentence followed by the okurigana as written, so that the scanner's cut by
@@ -58,26 +64,35 @@ class ContextualReadingSource final : public engine::ReadingSource {
   // it kana by kana.
   std::optional<std::u16string> runReading(std::size_t start, std::size_t length) const;
 
-  // A piece of the analysis as kept for a long text: its reading lies in readings_.
+  // A piece of the analysis as kept for a long text: its reading lies in its part's readings.
   struct StoredPiece {
     std::uint32_t start;
     std::uint32_t length;
     std::uint32_t readingAt;
     std::uint32_t readingLength;
   };
+  // The pieces of the analysis of one part of the text that start on a kanji, by their position
+  // in the text, and their readings one after the other.
+  struct Part {
+    std::size_t start = 0;
+    std::vector<StoredPiece> pieces;
+    std::u16string readings;
+  };
   std::u16string readingOfRun(std::u16string_view text);
+  // Analyses the text from `part.start` to `end` into `part`.
+  void analysePart(platform::MecabAnalyzer& analyzer, std::size_t end, Part& part) const;
   // Keeps the pieces of `morpheme`, found at `found` in the text, that start on a kanji.
-  void keepPieces(const platform::Morpheme& morpheme, std::size_t found);
+  void keepPieces(platform::MecabAnalyzer& analyzer, const platform::Morpheme& morpheme, std::size_t found,
+                  Part& part) const;
   // True for a unit that the scanner puts in a kanji run.
   bool isRunUnit(char16_t unit) const;
-  // The piece of the analysis that starts at `start` on a kanji, if any.
-  const StoredPiece* pieceAt(std::size_t start) const;
+  // The reading of the piece of the analysis that starts at `start` on a kanji, with its length
+  // in the text; nothing when no piece starts there.
+  std::optional<std::pair<std::size_t, std::u16string_view>> pieceAt(std::size_t start) const;
 
   std::u16string_view text_;
-  // The pieces of the analysis that start on a kanji, by their position in the text, and their
-  // readings one after the other.
-  std::vector<StoredPiece> pieces_;
-  std::u16string readings_;
+  // The parts of the analysis, in text order.
+  std::vector<Part> parts_;
   std::size_t cursor_ = 0;
   bool extendedKanji_ = false;
 };

@@ -3,7 +3,9 @@
 
 Every figure is a ratio to a baseline measured in the same run: the median wall time of N runs
 of each command, alternating the commands so that load from other processes falls on all alike,
-and the peak resident memory reported by /usr/bin/time. Every command writes to standard output,
+and the peak resident memory reported by /usr/bin/time. The corpus's table also gives the median
+CPU time (user and system) of each command: a run that uses more than one core (--contextual over
+a long text) takes less wall time than CPU time. Every command writes to standard output,
 which goes to /dev/null, as mecab does; orvanta-ruby writing its file (flushed to disk) is shown
 beside. The texts of bench/long_run (runs of kanji as long as a whole text, a sentence without
 an end) are measured too, against prose of their length, and the closing table gives every goal
@@ -26,28 +28,31 @@ import time
 
 
 def run_once(command, stdin_path=None):
-    """Wall seconds and peak RSS (KB) of one whole process; output goes to /dev/null."""
-    timed = ["/usr/bin/time", "-f", "%M"] + command
+    """Wall seconds, peak RSS (KB) and CPU seconds of one whole process; output goes to /dev/null."""
+    timed = ["/usr/bin/time", "-f", "%M %U %S"] + command
     with open(stdin_path or os.devnull, "rb") as stdin, open(os.devnull, "wb") as out:
         start = time.perf_counter()
         result = subprocess.run(timed, stdin=stdin, stdout=out, stderr=subprocess.PIPE, check=False)
         elapsed = time.perf_counter() - start
     if result.returncode != 0:
         sys.exit(f"failed ({result.returncode}): {' '.join(command)}\n{result.stderr.decode(errors='replace')}")
-    peak_kb = int(result.stderr.decode().strip().splitlines()[-1])
-    return elapsed, peak_kb
+    peak_kb, user, system = result.stderr.decode().strip().splitlines()[-1].split()
+    return elapsed, int(peak_kb), float(user) + float(system)
 
 
 def measure(commands, runs):
-    """Median wall time and the largest peak RSS of each named command, runs interleaved."""
+    """Median wall time, the largest peak RSS and the median CPU time of each named command, runs
+    interleaved."""
     times = {name: [] for name in commands}
+    cpu = {name: [] for name in commands}
     peaks = {name: 0 for name in commands}
     for _ in range(runs):
         for name, (command, stdin_path) in commands.items():
-            elapsed, peak = run_once(command, stdin_path)
+            elapsed, peak, seconds = run_once(command, stdin_path)
             times[name].append(elapsed)
+            cpu[name].append(seconds)
             peaks[name] = max(peaks[name], peak)
-    return {name: (statistics.median(times[name]), peaks[name]) for name in commands}
+    return {name: (statistics.median(times[name]), peaks[name], statistics.median(cpu[name])) for name in commands}
 
 
 def utf16_units(path):
@@ -101,7 +106,7 @@ def main():
     ruby_time = results["orvanta-ruby"][0]
     print("| Slice | Median wall time | orvanta-ruby / this | Peak RSS |")
     print("|---|---|---|---|")
-    for name, (median, peak) in results.items():
+    for name, (median, peak, _) in results.items():
         print(f"| `{name}` | {median * 1000:.1f} ms | {ruby_time / median:.2f} | {peak / 1024:.1f} MB |")
     goals.append(("slice, whole process, default source / one `mecab`", ruby_time / results["mecab"][0], 1.1))
 
@@ -120,11 +125,13 @@ def main():
         commands[other_name + " --contextual"] = ([other, "--contextual", "-o", "-", corpus_path], None)
     results = measure(commands, args.corpus_runs)
     mecab_time = results["mecab"][0]
-    print("| Corpus | Median wall time | Characters per second | MB of UTF-8 per second | this / mecab | Peak RSS |")
-    print("|---|---|---|---|---|---|")
-    for name, (median, peak) in results.items():
+    mecab_cpu = results["mecab"][2]
+    print("| Corpus | Median wall time | Characters per second | MB of UTF-8 per second | this / mecab | Peak RSS "
+          "| CPU time | CPU / mecab's |")
+    print("|---|---|---|---|---|---|---|---|")
+    for name, (median, peak, seconds) in results.items():
         print(f"| `{name}` | {median:.2f} s | {units / median / 1e6:.2f} M/s | {size_mb / median:.2f} | "
-              f"{median / mecab_time:.2f} | {peak / 1024:.1f} MB |")
+              f"{median / mecab_time:.2f} | {peak / 1024:.1f} MB | {seconds:.2f} s | {seconds / mecab_cpu:.2f} |")
     goals.append(("corpus, per run / `mecab`", results["orvanta-ruby"][0] / mecab_time, 0.5))
     goals.append(("corpus, `--contextual` / `mecab`", results["orvanta-ruby --contextual"][0] / mecab_time, 1.0))
     goals.append(("corpus, per run, peak memory (MB)", results["orvanta-ruby"][1] / 1024, 100))
@@ -137,7 +144,7 @@ def main():
         print(f"# prose: the start of {corpus_path}")
         rows = long_run.measure(ruby, args.long_runs, corpus=corpus_path)
         long_run.print_rows(rows)
-        for name, mode, seconds, _, prose_seconds, _, goal in rows:
+        for name, mode, seconds, _, prose_seconds, _, goal, *_ in rows:
             if goal:
                 goals.append((f"{name}, {mode} / prose", seconds / prose_seconds, long_run.GOAL))
 

@@ -13,9 +13,12 @@ Every text is made here, so nothing outside the repository is needed:
     mostly distinct), or samples/sample.txt repeated where there is no corpus (whose few distinct
     runs the per-run source reads once each, so that it stands for a text cheaper than most).
 orvanta-ruby reads each per run and --contextual (output to /dev/null); each figure is the median
-wall time of N runs (the commands taking turns) and the largest peak resident memory
-(/usr/bin/time). Every ratio divides a text by the prose of its length in the same mode, measured
-in the same invocation; the goal is at most 4 for the largest of each kind.
+wall time of N runs (the commands taking turns), the largest peak resident memory and the median
+CPU time (/usr/bin/time). Every ratio divides a text by the prose of its length in the same mode,
+measured in the same invocation; the goal is at most 4 for the largest of each kind. --contextual
+analyses prose, whose lines end, on every core, and a text of one line on one: on a machine with
+more cores the wall-time ratio grows with their number, while the CPU-time ratio, given beside,
+stays the cost of the text itself.
 
   bench/long_run/long_run.py [--runs N] [--build DIR] [--corpus FILE] [--scale F]
 """
@@ -75,18 +78,20 @@ def prose_of_length(length, corpus=None):
 
 
 def run_once(command):
-    """Wall seconds and peak RSS (KB) of one whole process; its output goes to /dev/null."""
-    timed = ["/usr/bin/time", "-f", "%M"] + command
+    """Wall seconds, peak RSS (KB) and CPU seconds of one whole process; its output goes to /dev/null."""
+    timed = ["/usr/bin/time", "-f", "%M %U %S"] + command
     start = time.perf_counter()
     result = subprocess.run(timed, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
     elapsed = time.perf_counter() - start
     if result.returncode != 0:
         sys.exit(f"failed ({result.returncode}): {' '.join(command)}\n{result.stderr.decode(errors='replace')}")
-    return elapsed, int(result.stderr.decode().strip().splitlines()[-1])
+    peak_kb, user, system = result.stderr.decode().strip().splitlines()[-1].split()
+    return elapsed, int(peak_kb), float(user) + float(system)
 
 
 def measure(ruby, runs, scale=1.0, corpus=None):
-    """Rows (text, mode, seconds, peak KB, prose seconds, prose peak KB, goal applies)."""
+    """Rows (text, mode, seconds, peak KB, prose seconds, prose peak KB, goal applies, CPU seconds,
+    prose CPU seconds)."""
     work = tempfile.mkdtemp(prefix="orvanta-long-run-")
     commands = {}
     meta = []
@@ -101,28 +106,33 @@ def measure(ruby, runs, scale=1.0, corpus=None):
                 commands[(index, mode, kind)] = [ruby] + flags + ["-o", "-", paths[kind]]
         meta.append((index, name, goal))
     times = {key: [] for key in commands}
+    cpu = {key: [] for key in commands}
     peaks = {key: 0 for key in commands}
     for _ in range(runs):
         for key, command in commands.items():
-            elapsed, peak = run_once(command)
+            elapsed, peak, seconds = run_once(command)
             times[key].append(elapsed)
+            cpu[key].append(seconds)
             peaks[key] = max(peaks[key], peak)
     rows = []
     for index, name, goal in meta:
         for mode, _ in MODES:
             rows.append((name, mode, statistics.median(times[(index, mode, "text")]), peaks[(index, mode, "text")],
-                         statistics.median(times[(index, mode, "prose")]), peaks[(index, mode, "prose")], goal))
+                         statistics.median(times[(index, mode, "prose")]), peaks[(index, mode, "prose")], goal,
+                         statistics.median(cpu[(index, mode, "text")]), statistics.median(cpu[(index, mode, "prose")])))
     return rows
 
 
 def print_rows(rows):
-    print("| Text | Mode | Median wall time | Peak RSS | Prose of its length | text / prose (time) | Goal |")
-    print("|---|---|---|---|---|---|---|")
-    for name, mode, seconds, peak, prose_seconds, prose_peak, goal in rows:
+    print("| Text | Mode | Median wall time | Peak RSS | Prose of its length | text / prose (time) | Goal "
+          "| text / prose (CPU) |")
+    print("|---|---|---|---|---|---|---|---|")
+    for name, mode, seconds, peak, prose_seconds, prose_peak, goal, cpu, prose_cpu in rows:
         ratio = seconds / prose_seconds
         verdict = ("met" if ratio <= GOAL else "missed") if goal else ""
         print(f"| {name} | {mode} | {seconds:.2f} s | {peak / 1024:.1f} MB | {prose_seconds:.2f} s, "
-              f"{prose_peak / 1024:.1f} MB | **{ratio:.2f}** | {('≤ 4, ' + verdict) if goal else ''} |")
+              f"{prose_peak / 1024:.1f} MB | **{ratio:.2f}** | {('≤ 4, ' + verdict) if goal else ''} | "
+              f"{cpu / max(prose_cpu, 0.005):.2f} |")
 
 
 def main():

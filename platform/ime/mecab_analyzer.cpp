@@ -376,7 +376,7 @@ bool isDictionaryDir(const std::filesystem::path& dir) {
 
 struct MecabAnalyzer::Impl {
   std::string dictionaryDir;
-  std::unique_ptr<MeCab::Model> model;
+  std::shared_ptr<MeCab::Model> model;  // shared with the siblings
   std::unique_ptr<MeCab::Tagger> tagger;
   std::unique_ptr<MeCab::Lattice> lattice;
   std::mutex mutex;                         // one tagger and lattice, reused by every call
@@ -528,6 +528,24 @@ MecabAnalyzer::MecabAnalyzer(const std::string& dictionaryDir) : impl_(std::make
 }
 
 MecabAnalyzer::~MecabAnalyzer() = default;
+
+std::unique_ptr<MecabAnalyzer> MecabAnalyzer::sibling() {
+  std::unique_ptr<MecabAnalyzer> other(new MecabAnalyzer());
+  other->impl_ = std::make_unique<Impl>();
+  std::lock_guard lock(impl_->mutex);
+  Impl& impl = *other->impl_;
+  impl.dictionaryDir = impl_->dictionaryDir;
+  impl.model = impl_->model;
+  impl.layout = impl_->layout;
+  impl.layout.decoded = &impl.decoded;
+  impl.tagger.reset(impl.model->createTagger());
+  impl.lattice.reset(impl.model->createLattice());
+  if (!impl.tagger || !impl.lattice) {
+    throw InputMethodError("読みの辞書 (MeCab) を読み込めません。",
+                           "cannot create a MeCab tagger for " + impl_->dictionaryDir);
+  }
+  return other;
+}
 
 void MecabAnalyzer::setUserWords(std::vector<UserWord> words) {
   std::lock_guard lock(impl_->mutex);

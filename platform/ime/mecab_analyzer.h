@@ -48,6 +48,12 @@ class MecabAnalyzer {
   MecabAnalyzer(const MecabAnalyzer&) = delete;
   MecabAnalyzer& operator=(const MecabAnalyzer&) = delete;
 
+  // An analyzer for another thread: it shares this one's loaded dictionary and user words (not
+  // loaded again) and has its own working storage, so that two threads analyse at once, each
+  // with its own, and give the analyses this one gives. The user words set on this one later do
+  // not reach it.
+  std::unique_ptr<MecabAnalyzer> sibling();
+
   // The best analysis of `text`. Spaces between words are not morphemes. A text longer than a few
   // sentences is analysed a window at a time, in time and memory in proportion to its length.
   std::vector<Morpheme> parse(std::u16string_view text);
@@ -88,6 +94,7 @@ class MecabAnalyzer {
   static std::string findDictionary();
 
  private:
+  MecabAnalyzer() = default;
   bool analyseInWindows(std::u16string_view written, std::u16string_view modern, const WindowVisitor& visit);
 
   struct Impl;

@@ -19,6 +19,7 @@ struct MecabAnalyzer::Impl {};
 MecabAnalyzer& MecabAnalyzer::shared() { unavailable(); }
 MecabAnalyzer::MecabAnalyzer(const std::string&) { unavailable(); }
 MecabAnalyzer::~MecabAnalyzer() = default;
+std::unique_ptr<MecabAnalyzer> MecabAnalyzer::sibling() { unavailable(); }
 std::vector<Morpheme> MecabAnalyzer::parse(std::u16string_view) { unavailable(); }
 std::vector<std::vector<Morpheme>> MecabAnalyzer::parseNBest(std::u16string_view, int) { unavailable(); }
 void MecabAnalyzer::visitNBest(std::u16string_view, int, const AnalysisVisitor&, bool) { unavailable(); }

@@ -7,6 +7,7 @@
 
 #include "engine/scanner.h"
 #include "engine/tag_text.h"
+#include "platform/ime/mecab_analyzer.h"
 #include "platform/locale/utf.h"
 
 namespace orvanta::reading {
@@ -52,8 +53,8 @@ TEST(ReadingContextualSourceTest, AReadingThatDoesNotFitTheSurfaceIsNotAligned) 
   EXPECT_FALSE(alignReading(u"食べ", u"タ").has_value());          // too short for べ
 }
 
-std::u16string scanned(std::u16string_view text) {
-  ContextualReadingSource source(text);
+std::u16string scanned(std::u16string_view text, unsigned threads = 1) {
+  ContextualReadingSource source(text, false, threads);
   std::u16string myTag_Buff;
   engine::NoProgress progress;
   engine::scanText(text, source, progress, myTag_Buff);
@@ -169,6 +170,44 @@ TEST(ReadingContextualSourceTest, ATextWithoutSentenceEndsIsReadAsEveryPartOfIt)
     reading += u"にほんこくけんぽう";
   }
   EXPECT_EQ(scanned(run), group(reading, run));
+}
+
+// A long text is analysed in parts on several threads, each part starting after a line end: the
+// readings are those of one thread, whatever falls at a part's edge (a half-width stop at the start
+// of a line, a line without a sentence end cut into stretches, the same run in several parts, a
+// run read from its own characters by a second analysis) and with the user's words.
+TEST(ReadingContextualSourceTest, ReadsTheSameOnSeveralThreadsAsOnOne) {
+  const std::u16string_view lines[] = {
+      u"渡り鳥が来た。今日の社会は人気のない道を行く。",
+      u"! 行く? 来る。ＪＲ西日本の３月の時刻表。",
+      u"「今日は晴れ。」と言った百目鬼さんは、一番に来た。",
+      u"佐々木さんと人々は関ヶ原で四月一日から",
+      u"ひらがなだけのぎょう",
+      u"",
+  };
+  std::u16string text;
+  for (int i = 0; i < 30; ++i) {
+    for (const auto line : lines) {
+      text += line;
+      text += u"\n";
+    }
+    if (i % 10 == 3) {
+      for (int j = 0; j < 400; ++j) text += u"避難所と";
+      text += u"\n";
+    }
+  }
+  const std::u16string one = scanned(text, 1);
+  for (const unsigned threads : {2U, 3U, 7U, 500U}) {
+    EXPECT_EQ(platform::utf16ToUtf8(scanned(text, threads)), platform::utf16ToUtf8(one)) << threads;
+  }
+  platform::MecabAnalyzer& analyzer = platform::MecabAnalyzer::shared();
+  analyzer.setUserWords({{u"百目鬼", u"ドウメキ"}});
+  const std::u16string withWords = scanned(text, 1);
+  const std::u16string withWordsOnThree = scanned(text, 3);
+  analyzer.setUserWords({});
+  EXPECT_NE(withWords, one);
+  EXPECT_NE(withWords.find(group(u"どうめき", u"百目鬼")), std::u16string::npos);
+  EXPECT_EQ(platform::utf16ToUtf8(withWordsOnThree), platform::utf16ToUtf8(withWords));
 }
 
 TEST(ReadingContextualSourceTest, ARequestFromAnotherTextIsReadOnItsOwn) {
