@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -249,7 +250,18 @@ int run(const Options& options) {
     kanjiToKana = std::make_unique<orvanta::reading::KanjiToKana>(*ime);
     perRun = kanjiToKana.get();
   }
-  orvanta::reading::AutomaticReadings readings(decoded.text, choices.reading, perRun);
+  // The input method's lookups of a long text run on every core, each with an input method of
+  // its own, where the system's allows it.
+  std::function<std::unique_ptr<orvanta::engine::ReadingSource>()> morePerRun;
+  if (kanjiToKana) {
+    morePerRun = []() -> std::unique_ptr<orvanta::engine::ReadingSource> {
+      auto api = orvanta::platform::createSystemInputMethodForThread(orvanta::platform::CandidateList::FirstOnly);
+      if (!api) return nullptr;
+      return std::make_unique<orvanta::reading::KanjiToKanaOfItsOwn>(std::move(api),
+                                                                      orvanta::platform::batchInputWindow());
+    };
+  }
+  orvanta::reading::AutomaticReadings readings(decoded.text, choices.reading, perRun, morePerRun);
 
   std::optional<orvanta::engine::ExchangeFileWriter> file;
   orvanta::engine::ByteSink sink;

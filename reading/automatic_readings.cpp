@@ -1,11 +1,23 @@
 // Building the chain of reading sources of an automatic run.
 #include "reading/automatic_readings.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "reading/contextual_reading_source.h"
 #include "reading/extended_kanji_readings.h"
+#include "reading/prefetched_readings.h"
 #include "reading/ruby_scope_data.h"
 
 namespace orvanta::reading {
+namespace {
+
+// A text shorter than this is read on one thread: the runs of a few pages take less time than
+// making the others ready.
+constexpr std::size_t kShortestReadAhead = 8 * 1024;
+constexpr unsigned kMostThreads = 16;
+
+}  // namespace
 
 std::u16string RememberedReadings::reading(std::u16string_view text) {
   if (const auto known = readings_.find(std::u16string(text)); known != readings_.end()) return known->second;
@@ -15,8 +27,17 @@ std::u16string RememberedReadings::reading(std::u16string_view text) {
   return reading;
 }
 
+engine::ReadingSource& AutomaticReadings::perRunChain(engine::ReadingSource& perRun, bool extendedKanji,
+                                                     std::vector<std::unique_ptr<engine::ReadingSource>>& into) {
+  if (!extendedKanji) return perRun;
+  into.push_back(std::make_unique<BeyondCp932Readings>(perRun));
+  into.push_back(std::make_unique<ReadableFormFilter>(*into.back()));
+  return *into.back();
+}
+
 AutomaticReadings::AutomaticReadings(std::u16string_view text, const ReadingChoice& choice,
-                                     engine::ReadingSource* perRun) {
+                                     engine::ReadingSource* perRun,
+                                     const std::function<std::unique_ptr<engine::ReadingSource>()>& morePerRun) {
   scan_.extendedKanji = choice.extendedKanji;
   scan_.scope = choice.scope;
   if (!choice.scope.everyRun()) {
@@ -34,13 +55,22 @@ AutomaticReadings::AutomaticReadings(std::u16string_view text, const ReadingChoi
     if (choice.extendedKanji) add<ReadableFormFilter>(*chain_.back());
     return;
   }
-  if (!choice.extendedKanji) {
-    add<RememberedReadings>(*perRun);
-    return;
+  engine::ReadingSource& first = perRunChain(*perRun, choice.extendedKanji, chain_);
+  if (morePerRun && text.size() >= kShortestReadAhead) {
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    std::vector<engine::ReadingSource*> sources{&first};
+    while (sources.size() < std::min(cores, kMostThreads)) {
+      std::unique_ptr<engine::ReadingSource> another = morePerRun();
+      if (!another) break;
+      helpers_.push_back(std::move(another));
+      sources.push_back(&perRunChain(*helpers_.back(), choice.extendedKanji, helpers_));
+    }
+    if (sources.size() > 1) {
+      add<PrefetchedReadings>(text, choice.extendedKanji, std::move(sources));
+      return;
+    }
   }
-  add<BeyondCp932Readings>(*perRun);
-  add<ReadableFormFilter>(*chain_.back());
-  add<RememberedReadings>(*chain_.back());
+  add<RememberedReadings>(first);
 }
 
 AutomaticReadings::~AutomaticReadings() = default;

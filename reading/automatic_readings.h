@@ -4,6 +4,7 @@
 // orvanta-ruby build it the same way.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,7 +51,11 @@ class AutomaticReadings {
   // input method, asked by the per-run source only (it may be null for the contextual one). The
   // contextual source analyses the text here, once, and reads it where it stands: `text` must
   // outlive the scan.
-  AutomaticReadings(std::u16string_view text, const ReadingChoice& choice, engine::ReadingSource* perRun);
+  // With `morePerRun`, which makes other sources like `perRun` for threads of their own, the runs
+  // of a long text are read ahead on several threads at once (PrefetchedReadings); the readings
+  // are the same.
+  AutomaticReadings(std::u16string_view text, const ReadingChoice& choice, engine::ReadingSource* perRun,
+                    const std::function<std::unique_ptr<engine::ReadingSource>()>& morePerRun = {});
   ~AutomaticReadings();
   AutomaticReadings(const AutomaticReadings&) = delete;
   AutomaticReadings& operator=(const AutomaticReadings&) = delete;
@@ -65,7 +70,12 @@ class AutomaticReadings {
     chain_.push_back(std::make_unique<Source>(std::forward<Args>(args)...));
   }
 
+  // The per-run source over `perRun`, as the scanner asks it, before its readings are kept.
+  engine::ReadingSource& perRunChain(engine::ReadingSource& perRun, bool extendedKanji,
+                                     std::vector<std::unique_ptr<engine::ReadingSource>>& into);
+
   std::u16string readable_;  // the text as the contextual source reads it, with extended kanji
+  std::vector<std::unique_ptr<engine::ReadingSource>> helpers_;  // the sources of the other threads
   std::vector<std::unique_ptr<engine::ReadingSource>> chain_;  // each asks the one before it
   engine::ScanOptions scan_;
   std::unique_ptr<engine::WordSplitter> words_;

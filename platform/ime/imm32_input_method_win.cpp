@@ -106,6 +106,8 @@ std::unique_ptr<InputMethodApi> createImm32InputMethod() { return std::make_uniq
 
 std::unique_ptr<InputMethodApi> createSystemInputMethod(CandidateList) { return createImm32InputMethod(); }
 
+std::unique_ptr<InputMethodApi> createSystemInputMethodForThread(CandidateList) { return nullptr; }
+
 WindowHandle batchInputWindow() {
   thread_local BatchWindow window;
   if (window.handle() == nullptr) {

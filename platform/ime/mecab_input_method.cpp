@@ -64,6 +64,12 @@ class MecabInputMethod final : public InputMethodApi {
       : analyzer_(analyzer),
         learnedPreferences_(learnedPreferences),
         firstOnly_(list == CandidateList::FirstOnly) {}
+  // An engine with an analyzer of its own, for a thread of its own.
+  MecabInputMethod(std::unique_ptr<MecabAnalyzer> own, bool learnedPreferences, CandidateList list)
+      : own_(std::move(own)),
+        analyzer_(*own_),
+        learnedPreferences_(learnedPreferences),
+        firstOnly_(list == CandidateList::FirstOnly) {}
 
   std::uint32_t currentThreadId() override {
     const auto id = static_cast<std::uint32_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
@@ -193,6 +199,7 @@ class MecabInputMethod final : public InputMethodApi {
     putUint32(list_, 20, count);                                    // dwPageSize
   }
 
+  std::unique_ptr<MecabAnalyzer> own_;
   MecabAnalyzer& analyzer_;
   bool learnedPreferences_;
   bool firstOnly_;
@@ -208,6 +215,10 @@ class MecabInputMethod final : public InputMethodApi {
 
 std::unique_ptr<InputMethodApi> createMecabInputMethod(bool learnedPreferences, CandidateList list) {
   return std::make_unique<MecabInputMethod>(MecabAnalyzer::shared(), learnedPreferences, list);
+}
+
+std::unique_ptr<InputMethodApi> createMecabInputMethodForThread(bool learnedPreferences, CandidateList list) {
+  return std::make_unique<MecabInputMethod>(MecabAnalyzer::shared().sibling(), learnedPreferences, list);
 }
 
 }  // namespace orvanta::platform

@@ -21,6 +21,11 @@ namespace orvanta::platform {
 std::unique_ptr<InputMethodApi> createMecabInputMethod(bool learnedPreferences = true,
                                                        CandidateList list = CandidateList::Whole);
 
+// The same engine for another thread: it shares the loaded dictionary and the user's words, and
+// asks it on its own, at the same time as the engines of other threads.
+std::unique_ptr<InputMethodApi> createMecabInputMethodForThread(bool learnedPreferences = true,
+                                                                CandidateList list = CandidateList::Whole);
+
 inline constexpr int kMaxCandidates = 8;
 
 }  // namespace orvanta::platform

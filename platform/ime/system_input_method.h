@@ -18,6 +18,11 @@ enum class CandidateList { Whole, FirstOnly };
 // Throws InputMethodError when the input method cannot be made ready.
 std::unique_ptr<InputMethodApi> createSystemInputMethod(CandidateList list = CandidateList::Whole);
 
+// Another input method like the system's, for a thread of its own: its lookups may run at the same
+// time as those of the first. Null where the system's input method serves one thread (Windows: the
+// input method manager answers the windows of the thread that made them).
+std::unique_ptr<InputMethodApi> createSystemInputMethodForThread(CandidateList list = CandidateList::Whole);
+
 // A window of the calling thread for a program without windows of its own (orvanta-ruby), whose
 // default IME window the reading lookup asks: on Windows a hidden window made once per thread and
 // kept for the thread's life; on Linux, where no window is asked, a constant other than 0.

@@ -8,6 +8,10 @@ std::unique_ptr<InputMethodApi> createSystemInputMethod(CandidateList list) {
   return createMecabInputMethod(/*learnedPreferences=*/true, list);
 }
 
+std::unique_ptr<InputMethodApi> createSystemInputMethodForThread(CandidateList list) {
+  return createMecabInputMethodForThread(/*learnedPreferences=*/true, list);
+}
+
 WindowHandle batchInputWindow() { return 1; }
 
 }  // namespace orvanta::platform
