@@ -32,7 +32,10 @@ namespace orvanta::platform {
 namespace {
 
 constexpr const char* kDefaultPath = "/usr/share/skk/utf8/SKK-JISYO.L.utf8";
-constexpr const char* kDefaultPlacePaths = "/usr/share/skk/SKK-JISYO.geo:/usr/share/skk/SKK-JISYO.station";
+constexpr const char* kDefaultPlacePaths =
+    "/usr/share/skk/SKK-JISYO.geo:/usr/share/skk/SKK-JISYO.station:/usr/share/skk/SKK-JISYO.fullname";
+// The annotation of a person's full name in SKK's dictionaries ("フルネーム" in EUC-JP).
+constexpr std::string_view kFullNameMark = "\xA5\xD5\xA5\xEB\xA5\xCD\xA1\xBC\xA5\xE0";
 // The words that name the kind of a place, which a name of the places' dictionaries must end in.
 constexpr std::u16string_view kPlaceKinds = u"市町村区郡駅";
 // Compounds longer than this are names of institutions and titles, never split words of a run.
@@ -441,7 +444,10 @@ std::optional<std::size_t> CompoundDictionary::parse(const std::string& path, Ki
       // Two kanji take four bytes at least (six in UTF-8), twelve at most 48.
       if (candidate.size() < 4 || candidate.size() > 4 * kLongestWord || !decode(candidate, word)) continue;
       if (word.size() < 2 || word.size() > kLongestWord || !allKanji(word)) continue;
-      if (kind == Kind::Places && !isPlaceName(word)) continue;
+      // A person's full name (茂木敏充) is kept like a place's: of three kanji or more, a surname and
+      // a given name that the analysis reads apart.
+      if (kind == Kind::Places && !isPlaceName(word) && !(annotation.starts_with(kFullNameMark) && word.size() >= 3))
+        continue;
       append(word, reading);
     }
   }

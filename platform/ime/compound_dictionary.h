@@ -28,7 +28,8 @@ class CompoundDictionary {
   // process of a user reads the 6 MB text.
   static const CompoundDictionary& shared();
   // The names of places of this process with the word that names their kind (八代市, 日向市,
-  // 上野駅), from SKK's dictionaries of places and stations (skkdic-extra, in EUC-JP):
+  // 上野駅), and people's full names (茂木敏充), from SKK's dictionaries of places, stations and
+  // full names (skkdic-extra, in EUC-JP):
   // $ORVANTA_PLACE_DICTIONARIES when set (paths separated by ':', empty for none), said like the
   // above. They are looked up only for words that the analysis split, never in place of one word
   // of it: 八代 alone is also a family name (やしろ), 八代市 is the city (やつしろし).
@@ -36,7 +37,7 @@ class CompoundDictionary {
 
   // What a dictionary file holds: SKK's large dictionary in UTF-8 (every word of two kanji or
   // more), or one of its dictionaries of names in EUC-JP (the names of places and stations that
-  // end in 市, 町, 村, 区, 郡 or 駅).
+  // end in 市, 町, 村, 区, 郡 or 駅, and the full names of people of three kanji or more).
   enum class Kind : std::uint8_t { Words, Places };
 
   CompoundDictionary() = default;

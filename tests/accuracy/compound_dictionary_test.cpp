@@ -83,7 +83,15 @@ TEST(CompoundDictionaryTest, ReadsTheNamesOfPlacesInEucJp) {
          "/\xB0\xA6\xC3\xCE\xB8\xA9\xCB\xAD\xC5\xC4\xBB\xD4/\n"
       << "\xA4\xA6\xA4\xA8\xA4\xCE\xA4\xA8\xA4\xAD /\xBE\xE5\xCC\xEE\xB1\xD8/\n"
       << "\xA4\xDB\xA4\xC3\xA4\xB3\xA4\xA6 /\xCB\xCC\xB9\xC1/\n"
-      << "\xA4\xA2 /\x8F\xA1\xA1\xBB\xD4/\n";
+      << "\xA4\xA2 /\x8F\xA1\xA1\xBB\xD4/\n"
+      // もてぎとしみつ /茂木敏充;フルネーム,政治家/, はやしおさむ /林修;フルネーム,講師/ and
+      // そうりだいじん /総理大臣/: a full name of three kanji is kept, a shorter one and a word
+      // without the mark are not.
+      << "\xA4\xE2\xA4\xC6\xA4\xAE\xA4\xC8\xA4\xB7\xA4\xDF\xA4\xC4 /\xCC\xD0\xCC\xDA\xC9\xD2\xBD\xBC;"
+         "\xA5\xD5\xA5\xEB\xA5\xCD\xA1\xBC\xA5\xE0,\xC0\xAF\xBC\xA3\xB2\xC8/\n"
+      << "\xA4\xCF\xA4\xE4\xA4\xB7\xA4\xAA\xA4\xB5\xA4\xE0 /\xCE\xD3\xBD\xA4;"
+         "\xA5\xD5\xA5\xEB\xA5\xCD\xA1\xBC\xA5\xE0,\xB9\xD6\xBB\xD5/\n"
+      << "\xA4\xBD\xA4\xA6\xA4\xEA\xA4\xC0\xA4\xA4\xA4\xB8\xA4\xF3 /\xC1\xED\xCD\xFD\xC2\xE7\xBF\xC3/\n";
   CompoundDictionary places;
   ASSERT_TRUE(places.load(path.string(), CompoundDictionary::Kind::Places));
   EXPECT_EQ(places.readingsOf(u"八代市"), std::vector<std::u16string_view>{u"ヤツシロシ"});
@@ -91,7 +99,10 @@ TEST(CompoundDictionaryTest, ReadsTheNamesOfPlacesInEucJp) {
   EXPECT_TRUE(places.readingsOf(u"八代").empty());          // no word for its kind
   EXPECT_TRUE(places.readingsOf(u"北港").empty());          // 港 is not one
   EXPECT_TRUE(places.readingsOf(u"愛知県豊田市").empty());  // a prefecture and a city
-  EXPECT_EQ(places.size(), 2u);
+  EXPECT_EQ(places.readingsOf(u"茂木敏充"), std::vector<std::u16string_view>{u"モテギトシミツ"});
+  EXPECT_TRUE(places.readingsOf(u"林修").empty());
+  EXPECT_TRUE(places.readingsOf(u"総理大臣").empty());
+  EXPECT_EQ(places.size(), 3u);
 
   // A name of a place joins words that the analysis split, never stands for one word of it.
   const struct {
@@ -100,6 +111,7 @@ TEST(CompoundDictionaryTest, ReadsTheNamesOfPlacesInEucJp) {
   } cases[] = {
       {{{u"八代", u"ヤシロ"}, {u"市", u"シ"}}, "八代市/ヤツシロシ "},
       {{{u"八代市", u"ヤシロシ"}}, "八代市/ヤシロシ "},
+      {{{u"茂木", u"モギ"}, {u"敏", u"サトシ"}, {u"充", u"タカシ"}, {u"氏", u"シ"}}, "茂木敏充/モテギトシミツ 氏/シ "},
   };
   const CompoundDictionary words;
   for (auto c : cases) {
@@ -517,7 +529,7 @@ TEST(CompoundDictionaryTest, TheInstalledDictionaryReadsCompoundsThatIpadicSplit
   ASSERT_GT(CompoundDictionary::shared().size(), 100'000u)
       << "SKK's large dictionary (package skkdic-extra) is not installed";
   ASSERT_GT(CompoundDictionary::sharedPlaces().size(), 10'000u)
-      << "SKK's dictionaries of places and stations (package skkdic-extra) are not installed";
+      << "SKK's dictionaries of places, stations and full names (package skkdic-extra) are not installed";
   const TextReading cases[] = {
       {u"避難所で", u"ヒナンジョデ"},
       {u"心房細動を", u"シンボウサイドウヲ"},
@@ -530,6 +542,8 @@ TEST(CompoundDictionaryTest, TheInstalledDictionaryReadsCompoundsThatIpadicSplit
       {u"千歳市に", u"チトセシニ"},
       {u"日向市の", u"ヒュウガシノ"},
       {u"日向に", u"ヒナタニ"},
+      // A person's full name (SKK's dictionary of full names).
+      {u"茂木敏充幹事長は", u"モテギトシミツカンジチョウハ"},
   };
   expectReadings(MecabAnalyzer::shared(), cases);
 }
