@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "engine/char_class.h"
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/locale/kana.h"
+#include "reading/side_by_side.h"
 
 namespace orvanta::reading {
 namespace {
@@ -392,26 +392,9 @@ ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText, 
   platform::MecabAnalyzer& analyzer = platform::MecabAnalyzer::shared();
   std::vector<std::unique_ptr<platform::MecabAnalyzer>> siblings;
   for (std::size_t i = 1; i < parts_.size(); ++i) siblings.push_back(analyzer.sibling());
-  std::vector<std::exception_ptr> failures(parts_.size());
-  std::vector<std::thread> workers;
-  for (std::size_t i = 1; i < parts_.size(); ++i) {
-    workers.emplace_back([&, i] {
-      try {
-        analysePart(*siblings[i - 1], endOf(i), parts_[i]);
-      } catch (...) {
-        failures[i] = std::current_exception();
-      }
-    });
-  }
-  try {
-    analysePart(analyzer, endOf(0), parts_[0]);
-  } catch (...) {
-    failures[0] = std::current_exception();
-  }
-  for (std::thread& worker : workers) worker.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  runSideBySide(parts_.size(), [&](std::size_t i) {
+    analysePart(i == 0 ? analyzer : *siblings[i - 1], endOf(i), parts_[i]);
+  });
 }
 
 void ContextualReadingSource::analysePart(platform::MecabAnalyzer& analyzer, std::size_t partEnd,

@@ -3,12 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <thread>
 
 #include "engine/ruby_text_writer.h"
 #include "engine/scan_progress.h"
 #include "engine/scanner.h"
+#include "reading/side_by_side.h"
 
 namespace orvanta::reading {
 namespace {
@@ -86,35 +85,18 @@ bool PrefetchedReadings::readNextBlock() {
 
   std::vector<std::u16string> answers(requests.size());
   std::atomic<std::size_t> nextRequest{0};
-  const auto work = [&](engine::ReadingSource& source) {
-    for (std::size_t i = nextRequest++; i < requests.size(); i = nextRequest++) {
-      answers[i] = source.reading(requests[i]);
-    }
-  };
-  const std::size_t helpers =
-      requests.size() < kFewestForThreads ? 0 : std::min(sources_.size() - 1, requests.size() - 1);
-  std::vector<std::exception_ptr> failures(helpers + 1);
-  std::vector<std::thread> threads;
-  for (std::size_t t = 1; t <= helpers; ++t) {
-    threads.emplace_back([&, t] {
-      try {
-        work(*sources_[t]);
-      } catch (...) {
-        failures[t] = std::current_exception();
-        nextRequest = requests.size();
+  const std::size_t threads =
+      requests.size() < kFewestForThreads ? 1 : std::min(sources_.size(), requests.size());
+  runSideBySide(threads, [&](std::size_t t) {
+    try {
+      for (std::size_t i = nextRequest++; i < requests.size(); i = nextRequest++) {
+        answers[i] = sources_[t]->reading(requests[i]);
       }
-    });
-  }
-  try {
-    work(*sources_.front());
-  } catch (...) {
-    failures[0] = std::current_exception();
-    nextRequest = requests.size();
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+    } catch (...) {
+      nextRequest = requests.size();  // the others stop too
+      throw;
+    }
+  });
 
   for (std::size_t i = 0; i < requests.size(); ++i) readings_.emplace(std::move(requests[i]), std::move(answers[i]));
   return true;
