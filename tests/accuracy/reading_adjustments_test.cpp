@@ -329,6 +329,23 @@ TEST(ImeReadingAdjustmentsTest, ReadsPeopleCornersTastesAndCardsByTheirNeighbour
   expectReadings(MecabAnalyzer::shared(), cases);
 }
 
+// Terms of anatomy, the older prose of novels and the roads of places, each beside a sentence
+// where the dictionary's reading stays.
+TEST(ImeReadingAdjustmentsTest, ReadsTermsOfAnatomyOlderProseAndRoadsByTheirNeighbours) {
+  const TextReading cases[] = {
+      {u"右肺下葉に結節を認めた。", u"ミギハイカヨウニケッセツヲミトメタ。"},
+      {u"左肺上葉の腫瘤。", u"ヒダリハイジョウヨウノシュリュウ。"},
+      {u"頸静脈孔を通る。", u"ケイジョウミャクコウヲトオル。"},
+      {u"針の孔に糸を通す。", u"ハリノアナニイトヲトオス。"},
+      {u"石炭をば早や積み果てつ。", u"セキタンヲバハヤツミハテツ。"},
+      {u"小供の時から損ばかり。", u"コドモノトキカラソンバカリ。"},
+      {u"木曾路はすべて山の中である。", u"キソジハスベテヤマノナカデアル。"},
+      {u"富士山に登る。", u"フジサンニノボル。"},
+      {u"数え年で九十九、白寿を迎えた。", u"カゾエドシデクジュウク、ハクジュヲムカエタ。"},
+  };
+  expectReadings(MecabAnalyzer::shared(), cases);
+}
+
 // IPAdic splits 草叢 into 草 クサ and 叢 クサムラ; the second reading already holds the first.
 TEST(ImeReadingAdjustmentsTest, ReadsAWordSplitWithBothReadingsGluedOnce) {
   const TextReading cases[] = {
