@@ -16,8 +16,9 @@ std::optional<std::string> readGzipFile(const std::string& path) {
   char chunk[1 << 16];
   int read = 0;
   while ((read = ::gzread(file, chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<std::size_t>(read));
-  const bool ok = read == 0;
-  ::gzclose(file);
+  // A stream cut short reads as its end; only the close tells (Z_BUF_ERROR).
+  const int closed = ::gzclose(file);
+  const bool ok = read == 0 && closed == Z_OK;
   return ok ? std::optional<std::string>(std::move(out)) : std::nullopt;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace orvanta::platform {
@@ -75,6 +77,21 @@ TEST(KanjiDictionaryTest, MissingFilesAreNamedAndReadNothing) {
   EXPECT_EQ(dictionary.standardFormOf(U'髙'), std::nullopt);
   EXPECT_EQ(dictionary.gradeOf(U'高'), 0);
   EXPECT_FALSE(dictionary.hasGrades());
+}
+
+// A KANJIDIC2 cut short (a download or a copy that stopped) is a file that could not be read, not
+// a dictionary that ends early: the kanji after the cut would have no grade and no standard form.
+TEST(KanjiDictionaryTest, ACompressedFileCutShortIsNamedAsMissing) {
+  const std::string whole = KanjiDictionary::debianSources().kanjidic2;
+  std::ifstream in(whole, std::ios::binary);
+  ASSERT_TRUE(in) << whole << " (kanjidic-xml) is not installed";
+  std::string start(700'000, '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(in.gcount()));
+  const std::string cut = (std::filesystem::path(testing::TempDir()) / "kanjidic2-cut.xml.gz").string();
+  std::ofstream(cut, std::ios::binary) << start;
+  const KanjiDictionary dictionary({cut, "", ""});
+  EXPECT_EQ(dictionary.missingFiles(), std::vector<std::string>{cut});
 }
 
 }  // namespace
