@@ -1,13 +1,11 @@
 // Building the chain of reading sources of an automatic run.
 #include "reading/automatic_readings.h"
 
-#include <algorithm>
-#include <thread>
-
 #include "reading/contextual_reading_source.h"
 #include "reading/extended_kanji_readings.h"
 #include "reading/prefetched_readings.h"
 #include "reading/ruby_scope_data.h"
+#include "reading/side_by_side.h"
 
 namespace orvanta::reading {
 namespace {
@@ -15,7 +13,6 @@ namespace {
 // A text shorter than this is read on one thread: the runs of a few pages take less time than
 // making the others ready.
 constexpr std::size_t kShortestReadAhead = 8 * 1024;
-constexpr unsigned kMostThreads = 16;
 
 }  // namespace
 
@@ -57,9 +54,8 @@ AutomaticReadings::AutomaticReadings(std::u16string_view text, const ReadingChoi
   }
   engine::ReadingSource& first = perRunChain(*perRun, choice.extendedKanji, chain_);
   if (morePerRun && text.size() >= kShortestReadAhead) {
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     std::vector<engine::ReadingSource*> sources{&first};
-    while (sources.size() < std::min(cores, kMostThreads)) {
+    while (sources.size() < threadsForCores()) {
       std::unique_ptr<engine::ReadingSource> another = morePerRun();
       if (!another) break;
       helpers_.push_back(std::move(another));

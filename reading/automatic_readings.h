@@ -38,8 +38,10 @@ class RememberedReadings final : public engine::ReadingSource {
   explicit RememberedReadings(engine::ReadingSource& lookup) : lookup_(lookup) {}
   std::u16string reading(std::u16string_view text) override;
 
- private:
+  // The most texts kept at once.
   static constexpr std::size_t kMaxTexts = 1 << 16;
+
+ private:
   engine::ReadingSource& lookup_;
   std::unordered_map<std::u16string, std::u16string> readings_;
 };

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
-#include <thread>
 
 #include "engine/char_class.h"
 #include "platform/ime/mecab_analyzer.h"
@@ -26,7 +25,6 @@ constexpr std::size_t kCutMargin = 128;
 // A text is analysed on more than one thread when each would have at least this many units (some
 // hundred lines of prose): a thread costs far less than that, and a shorter text is done at once.
 constexpr std::size_t kShortestPart = 32 * 1024;
-constexpr unsigned kMostThreads = 16;
 
 // Where the parts of `text` to be analysed at once start: the first at 0, each of the others after
 // the first line end past its even share of the text. Fewer than `count` when the text has fewer
@@ -380,8 +378,7 @@ ContextualReadingSource::ContextualReadingSource(std::u16string_view wholeText, 
   // Positions are kept in 32 bits: a longer text (over 4 billion characters) is read run by run.
   if (text_.size() > UINT32_MAX) return;
   if (threads == 0) {
-    const auto cores = std::max(1U, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::min<std::size_t>({cores, kMostThreads, text_.size() / kShortestPart}));
+    threads = static_cast<unsigned>(std::min<std::size_t>(threadsForCores(), text_.size() / kShortestPart));
   }
   // Every line end ends a sentence, and a sentence is analysed on its own: parts that start after
   // a line end are analysed as the whole text would be.

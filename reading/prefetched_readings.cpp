@@ -7,6 +7,7 @@
 #include "engine/ruby_text_writer.h"
 #include "engine/scan_progress.h"
 #include "engine/scanner.h"
+#include "reading/automatic_readings.h"
 #include "reading/side_by_side.h"
 
 namespace orvanta::reading {
@@ -45,8 +46,6 @@ bool startsAfresh(char16_t unit) {
   return unit == u'\n' || unit == u'。' || unit == u'、' || unit == u'　' || unit == u' ';
 }
 
-constexpr std::size_t kMostKept = 1 << 16;
-
 // Below this many distinct runs in a block, threads cost more than they save.
 constexpr std::size_t kFewestForThreads = 64;
 
@@ -73,8 +72,8 @@ bool PrefetchedReadings::readNextBlock() {
   next_ = end;
 
   // A text asks for the same runs again and again: the readings found are kept for the blocks
-  // after, up to a bound on their memory.
-  if (readings_.size() >= kMostKept) readings_.clear();
+  // after, up to the bound on their memory that one thread keeps too.
+  if (readings_.size() >= RememberedReadings::kMaxTexts) readings_.clear();
   RequestRecorder recorder(readings_);
   NoOutput none;
   engine::NoProgress progress;

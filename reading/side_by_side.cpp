@@ -1,5 +1,6 @@
 #include "reading/side_by_side.h"
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -24,6 +25,11 @@ void runSideBySide(std::size_t count, const std::function<void(std::size_t)>& wo
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
+}
+
+unsigned threadsForCores() {
+  constexpr unsigned kMostThreads = 16;
+  return std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads);
 }
 
 }  // namespace orvanta::reading

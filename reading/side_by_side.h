@@ -11,4 +11,7 @@ namespace orvanta::reading {
 // its number) once all have ended.
 void runSideBySide(std::size_t count, const std::function<void(std::size_t)>& work);
 
+// How many threads are worth running side by side here: one per core, at least one, at most 16.
+unsigned threadsForCores();
+
 }  // namespace orvanta::reading

@@ -42,7 +42,7 @@ struct FeatureLayout {
   bool unidic = false;
   bool userWords = false;  // a user dictionary is loaded: a word's feature may carry its mark
   // The features decoded so far, by their address in the loaded model; emptied when the model is
-  // loaded anew, and when it grows too large.
+  // loaded anew, and when it grows too large. Every analyzer points it at its own.
   std::unordered_map<const char*, DecodedFeature>* decoded = nullptr;
 };
 
@@ -227,31 +227,25 @@ void fillMorpheme(const MeCab::Node* node, const FeatureLayout& layout, Morpheme
     return;
   }
   morpheme.userWord = false;
-  if (node->stat != MECAB_UNK_NODE && node->feature != nullptr && layout.decoded != nullptr) {
-    auto& decoded = *layout.decoded;
-    auto found = decoded.find(node->feature);
-    if (found == decoded.end()) {
-      if (decoded.size() >= kMostDecodedFeatures) decoded.clear();
-      DecodedFeature feature;
-      feature.wordClass = wordClassOf(node->feature, layout);
-      decodeInto(readingField(node->feature, layout), feature.reading);
-      found = decoded.emplace(node->feature, std::move(feature)).first;
-    }
-    morpheme.wordClass = found->second.wordClass;
-    if (found->second.reading.empty()) {
-      readingOfUnknown(morpheme.surface, morpheme.reading);
-    } else {
-      morpheme.reading = found->second.reading;
-    }
+  if (node->stat == MECAB_UNK_NODE || node->feature == nullptr) {
+    morpheme.wordClass = WordClass::Other;
+    readingOfUnknown(morpheme.surface, morpheme.reading);
     return;
   }
-  morpheme.wordClass = node->stat == MECAB_UNK_NODE ? WordClass::Other : wordClassOf(node->feature, layout);
-  const std::string_view reading =
-      node->stat == MECAB_UNK_NODE ? std::string_view{} : readingField(node->feature, layout);
-  if (reading.empty()) {
+  auto& decoded = *layout.decoded;
+  auto found = decoded.find(node->feature);
+  if (found == decoded.end()) {
+    if (decoded.size() >= kMostDecodedFeatures) decoded.clear();
+    DecodedFeature feature;
+    feature.wordClass = wordClassOf(node->feature, layout);
+    decodeInto(readingField(node->feature, layout), feature.reading);
+    found = decoded.emplace(node->feature, std::move(feature)).first;
+  }
+  morpheme.wordClass = found->second.wordClass;
+  if (found->second.reading.empty()) {
     readingOfUnknown(morpheme.surface, morpheme.reading);
   } else {
-    decodeInto(reading, morpheme.reading);
+    morpheme.reading = found->second.reading;
   }
 }
 
