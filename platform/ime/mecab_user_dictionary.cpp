@@ -12,11 +12,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "platform/files/private_folder.h"
 #include "platform/ime/input_method_error.h"
 
 extern char** environ;
@@ -76,18 +76,16 @@ CompiledUserDictionary::CompiledUserDictionary(const std::string& systemDictiona
         kCompilerMissing,
         "mecab-dict-index not found (install mecab-utils); it compiles the user dictionary");
   }
-  // A folder that only this user can enter, under a name nobody can foresee.
-  std::error_code error;
-  std::string pattern = (std::filesystem::temp_directory_path(error) / "orvanta-words-XXXXXX").string();
-  if (error) pattern = "/tmp/orvanta-words-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw InputMethodError(kCompileFailed, "cannot make a folder for the user dictionary (" + pattern +
-                                               "): " + std::strerror(errno));
+  // A folder that only this user can enter, under a name nobody can foresee, removed with its files
+  // when this object goes or a signal ends the process (the source holds the user's names).
+  try {
+    folder_ = std::make_unique<PrivateFolder>("orvanta-words");
+  } catch (const FileWriteError& error) {
+    throw InputMethodError(kCompileFailed, "cannot make a folder for the user dictionary: " + error.detail());
   }
-  folder_ = pattern;
-  file_ = folder_ + "/user.dic";
-  const std::string source = folder_ + "/user.csv";
-  const std::string log = folder_ + "/compiler.log";
+  file_ = folder_->file("user.dic").string();
+  const std::string source = folder_->file("user.csv").string();
+  const std::string log = folder_->file("compiler.log").string();
   {
     std::ofstream csv(source, std::ios::binary | std::ios::trunc);
     for (const DictionaryEntry& entry : entries) {
@@ -96,7 +94,6 @@ CompiledUserDictionary::CompiledUserDictionary(const std::string& systemDictiona
     }
     csv.close();
     if (!csv) {
-      std::filesystem::remove_all(folder_, error);
       throw InputMethodError(kCompileFailed, "cannot write the user dictionary's source " + source);
     }
   }
@@ -130,14 +127,10 @@ CompiledUserDictionary::CompiledUserDictionary(const std::string& systemDictiona
   if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
       ::stat(file_.c_str(), &compiled) != 0) {
     const std::string said = spawned != 0 ? std::string(std::strerror(spawned)) : lastWords(log);
-    std::filesystem::remove_all(folder_, error);
     throw InputMethodError(kCompileFailed, compiler + " failed: " + said);
   }
 }
 
-CompiledUserDictionary::~CompiledUserDictionary() {
-  std::error_code error;
-  std::filesystem::remove_all(folder_, error);
-}
+CompiledUserDictionary::~CompiledUserDictionary() = default;
 
 }  // namespace orvanta::platform

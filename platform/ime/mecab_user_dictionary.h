@@ -3,10 +3,13 @@
 // words that compete with the system dictionary's rather than being forced where they occur.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace orvanta::platform {
+
+class PrivateFolder;
 
 // One entry of a dictionary in MeCab's source form: the word, its context ids, its cost and its
 // feature fields (CSV, the dictionary's own layout).
@@ -18,8 +21,8 @@ struct DictionaryEntry {
   std::string feature;  // UTF-8
 };
 
-// A compiled user dictionary in a folder of its own, made private to this user (mode 0700); the
-// folder and its files are removed when this object goes. MeCab maps the file when a model loads
+// A compiled user dictionary in a folder of its own, made private to this user (PrivateFolder); the
+// folder and its files are removed when this object goes, or when a signal ends the process. MeCab maps the file when a model loads
 // it, and on Linux the mapping outlives the name, so the object may go once the model is loaded.
 class CompiledUserDictionary {
  public:
@@ -34,7 +37,7 @@ class CompiledUserDictionary {
   const std::string& file() const { return file_; }
 
  private:
-  std::string folder_;
+  std::unique_ptr<PrivateFolder> folder_;
   std::string file_;
 };
 

@@ -3,10 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/files/atomic_file.h"
 #include "platform/ime/historical_kana.h"
 #include "platform/ime/input_method_error.h"
+#include "platform/ime/mecab_user_dictionary.h"
 #include "platform/locale/utf.h"
 
 namespace orvanta::platform {
@@ -226,6 +235,46 @@ TEST(ImeMecabAnalyzerTest, ReadsHistoricalKanaAsWrittenAndLeavesModernTextAlone)
   EXPECT_TRUE(userWordFound);
   // Every respelling keeps the length, so offsets into the text hold.
   EXPECT_EQ(modernKanaSpelling(u"向かひて言ふ事"), u"向かいて言う事");
+}
+
+}  // namespace
+}  // namespace orvanta::platform
+
+namespace orvanta::platform {
+namespace {
+
+// The source of a user dictionary holds the user's names and readings: a signal that ends the
+// process while mecab-dict-index runs leaves neither it nor its folder behind. The compiler here
+// ends its parent as soon as it starts.
+TEST(ImeMecabAnalyzerTest, ASignalWhileTheUserDictionaryCompilesLeavesNothingBehind) {
+  const std::filesystem::path dir =
+      std::filesystem::path(testing::TempDir()) / ("orvanta-user-dictionary-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "tmp");
+  std::filesystem::permissions(dir / "tmp", std::filesystem::perms::owner_all);
+  const std::filesystem::path compiler = dir / "mecab-dict-index";
+  std::ofstream(compiler) << "#!/bin/sh\nkill -TERM $PPID\nsleep 5\n";
+  std::filesystem::permissions(compiler, std::filesystem::perms::owner_all);
+  const std::string dictionaryDir = MecabAnalyzer::findDictionary();
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("ORVANTA_MECAB_DICT_INDEX", compiler.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (dir / "tmp").c_str(), 1);
+    ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    removeTemporaryFilesOnSignal();
+    try {
+      const CompiledUserDictionary compiled(dictionaryDir, {{"百目鬼", 1, 1, 3000, "名詞,固有名詞,人名,名"}});
+    } catch (...) {
+    }
+    ::_exit(0);  // not reached: the signal ends the process
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
