@@ -189,6 +189,14 @@ Options parseOptions(int argc, char** argv) {
         }
         target = true;
       };
+      // One of two options that say the opposite (--contextual and --per-run): the last one given
+      // holds, and both together are a usage error.
+      const auto either = [&](auto& target, auto chosen, const char* clash) {
+        bool unused = false;
+        flag(unused);
+        if (target && *target != chosen && !firstError) firstError = UsageError{clash};
+        target = chosen;
+      };
       const std::string& name = option.name;
       if (name == "--output") {
         if (auto v = value()) options.output = *v;
@@ -201,24 +209,14 @@ Options parseOptions(int argc, char** argv) {
       } else if (name == "--no-user-dictionary") {
         flag(options.noUserDictionary);
       } else if (name == "--contextual" || name == "--per-run") {
-        const auto kind = name == "--contextual" ? reading::ReadingSourceKind::Contextual
-                                                 : reading::ReadingSourceKind::PerRun;
-        bool given = false;
-        flag(given);
-        if (options.readingSource && *options.readingSource != kind && !firstError) {
-          firstError = UsageError{"--contextual and --per-run cannot be used together"};
-        }
-        options.readingSource = kind;
+        either(options.readingSource,
+               name == "--contextual" ? reading::ReadingSourceKind::Contextual : reading::ReadingSourceKind::PerRun,
+               "--contextual and --per-run cannot be used together");
       } else if (name == "--standalone") {
         flag(options.standalone);
       } else if (name == "--extended-kanji" || name == "--no-extended-kanji") {
-        const bool extended = name == "--extended-kanji";
-        bool given = false;
-        flag(given);
-        if (options.extendedKanji && *options.extendedKanji != extended && !firstError) {
-          firstError = UsageError{"--extended-kanji and --no-extended-kanji cannot be used together"};
-        }
-        options.extendedKanji = extended;
+        either(options.extendedKanji, name == "--extended-kanji",
+               "--extended-kanji and --no-extended-kanji cannot be used together");
       } else if (name == "--scope") {
         if (auto v = value()) {
           const auto level = engine::scopeLevelNamed(*v);
@@ -229,13 +227,7 @@ Options parseOptions(int argc, char** argv) {
           }
         }
       } else if (name == "--first-only" || name == "--no-first-only") {
-        const bool firstOnly = name == "--first-only";
-        bool given = false;
-        flag(given);
-        if (options.firstOnly && *options.firstOnly != firstOnly && !firstError) {
-          firstError = UsageError{"--first-only and --no-first-only cannot be used together"};
-        }
-        options.firstOnly = firstOnly;
+        either(options.firstOnly, name == "--first-only", "--first-only and --no-first-only cannot be used together");
       } else if (name == "--settings") {
         if (auto v = value()) options.settingsFile = *v;
       } else if (name == "--no-settings") {

@@ -146,12 +146,13 @@ Choices choicesOf(const Options& options) {
       settings = orvanta::settings::loadSettings(file);
     }
   }
+  // The options over the settings file, the file over the defaults of the command.
   Choices choices;
-  choices.reading.source = options.readingSource.value_or(
-      settings.readingSource.value_or(orvanta::reading::ReadingSourceKind::PerRun));
-  choices.reading.extendedKanji = options.extendedKanji.value_or(settings.extendedKanji.value_or(false));
-  choices.reading.scope.aboveLevel = options.scope.value_or(settings.scope.value_or(0));
-  choices.reading.scope.firstOnly = options.firstOnly.value_or(settings.firstOnly.value_or(false));
+  choices.reading = orvanta::settings::readingChoiceOf(settings, orvanta::reading::ReadingChoice{});
+  choices.reading.source = options.readingSource.value_or(choices.reading.source);
+  choices.reading.extendedKanji = options.extendedKanji.value_or(choices.reading.extendedKanji);
+  choices.reading.scope.aboveLevel = options.scope.value_or(choices.reading.scope.aboveLevel);
+  choices.reading.scope.firstOnly = options.firstOnly.value_or(choices.reading.scope.firstOnly);
   if (options.userDictionary) {
     choices.userDictionary = std::filesystem::path(*options.userDictionary);
   } else if (!options.noUserDictionary) {

@@ -13,8 +13,9 @@
 namespace orvanta::engine {
 
 struct ScanOptions {
-  // Kanji beyond code page 932's kanji rows: every CJK ideograph is kanji, and 々 〆 ヶ and the
-  // variation selectors continue a kanji run. Off, the classes are code page 932's alone.
+  // Kanji beyond code page 932's kanji rows: every CJK ideograph is kanji, 〆 starts or continues a
+  // run, 々 ヶ and the variation selectors continue one, and 〇 continues a number in kanji. Off,
+  // the classes are code page 932's alone.
   bool extendedKanji = false;
   // Which words keep their ruby; the levels of the kanji and the splitter of runs into words that
   // a scope other than every run needs (ScopedRubyWriter). They outlive the scan.

@@ -154,10 +154,13 @@ SettingsError::SettingsError(std::filesystem::path file, std::vector<SettingsPro
       file_(std::move(file)),
       problems_(std::move(problems)) {}
 
-std::vector<std::string_view> settingNames() {
-  std::vector<std::string_view> names;
-  for (const Key& key : kKeys) names.push_back(key.name);
-  return names;
+reading::ReadingChoice readingChoiceOf(const Settings& settings, reading::ReadingChoice defaults) {
+  reading::ReadingChoice choice = std::move(defaults);
+  choice.source = settings.readingSource.value_or(choice.source);
+  choice.extendedKanji = settings.extendedKanji.value_or(choice.extendedKanji);
+  choice.scope.aboveLevel = settings.scope.value_or(choice.scope.aboveLevel);
+  choice.scope.firstOnly = settings.firstOnly.value_or(choice.scope.firstOnly);
+  return choice;
 }
 
 Settings parseSettings(std::string_view text, const std::filesystem::path& file) {

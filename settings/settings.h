@@ -29,6 +29,10 @@ struct Settings {
   std::optional<bool> firstOnly;
 };
 
+// The reading choice that `settings` make of `defaults`: each setting the file holds in place of
+// the default.
+reading::ReadingChoice readingChoiceOf(const Settings& settings, reading::ReadingChoice defaults);
+
 // One fault of the file: its line (from 1; 0 for the file as a whole) and the reason, in English
 // for the command line and in Japanese for the tool's message.
 struct SettingsProblem {
@@ -55,8 +59,5 @@ class SettingsError : public orvanta::Error {
 // lines that start with # are skipped; every other line is "key = value", each key at most once.
 // A value may stand in double quotes. Throws SettingsError naming every faulty line.
 Settings parseSettings(std::string_view text, const std::filesystem::path& file);
-
-// The keys that a file may hold, in the order the documentation gives them.
-std::vector<std::string_view> settingNames();
 
 }  // namespace orvanta::settings

@@ -13,11 +13,8 @@ ToolSettings loadToolSettings(const std::filesystem::path& file, const reading::
   if (file.empty()) return chosen;
   try {
     const settings::Settings settings = settings::loadSettings(file);
-    chosen.reading.source = settings.readingSource.value_or(defaults.source);
-    chosen.reading.extendedKanji = settings.extendedKanji.value_or(defaults.extendedKanji);
+    chosen.reading = settings::readingChoiceOf(settings, defaults);
     chosen.userDictionary = settings.userDictionary;
-    chosen.reading.scope.aboveLevel = settings.scope.value_or(defaults.scope.aboveLevel);
-    chosen.reading.scope.firstOnly = settings.firstOnly.value_or(defaults.scope.firstOnly);
   } catch (const settings::SettingsError& error) {
     chosen.problem = platform::utf8ToUtf16(error.userMessage() + "\n\n既定の設定で起動します。").text;
     chosen.problemDetail = error.detail();

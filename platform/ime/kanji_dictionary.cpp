@@ -3,6 +3,7 @@
 #include "platform/ime/kanji_dictionary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -99,16 +100,17 @@ KanjiDictionary::Sources KanjiDictionary::debianSources() {
 
 namespace {
 std::once_flag sharedLoaded;
-const KanjiDictionary* sharedDictionary = nullptr;
+// Read without the once flag by sharedIfLoaded, from any thread.
+std::atomic<const KanjiDictionary*> sharedDictionary{nullptr};
 }  // namespace
 
 const KanjiDictionary& KanjiDictionary::shared() {
   // Kept for the life of the process.
   std::call_once(sharedLoaded, [] { sharedDictionary = new KanjiDictionary(debianSources()); });
-  return *sharedDictionary;
+  return *sharedDictionary.load();
 }
 
-const KanjiDictionary* KanjiDictionary::sharedIfLoaded() { return sharedDictionary; }
+const KanjiDictionary* KanjiDictionary::sharedIfLoaded() { return sharedDictionary.load(); }
 
 const KanjiDictionary& KanjiDictionary::sharedGrades() {
   static std::once_flag gradesLoaded;

@@ -75,7 +75,7 @@ bool isSilentMark(char16_t unit) noexcept {
          (unit >= 0xFF01 && unit <= 0xFF0F) || (unit >= 0xFF1A && unit <= 0xFF20) ||
          (unit >= 0xFF3B && unit <= 0xFF40) ||
          (unit >= 0xFF5B && unit <= 0xFF65) ||  // full-width punctuation
-         unit == 0x2028 || unit == 0x2029 || unit == 0xFEFF;
+         unit == 0xFEFF;
 }
 
 std::optional<std::u16string> kanaOnly(std::u16string_view reading) {

@@ -33,6 +33,9 @@ constexpr char16_t kUsage[] =
     u"\"key = value\" lines and # comment lines:\n"
     u"  reading-source = per-run            run by run from the IME (the default)\n"
     u"  extended-kanji = yes | no           every kanji, or code page 932's (the default)\n"
+    u"  scope = all | grade-N | joyo        ruby on every word (default), on the words\n"
+    u"                                      beyond grade N (1-6), or beyond the jōyō kanji\n"
+    u"  first-only = yes | no               ruby at a word's first occurrence only\n"
     u"A faulty file is told in a message box, and the tool starts with its defaults.\n";
 
 // A window program has no console of its own: text goes to standard output or error when the
