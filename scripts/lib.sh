@@ -35,8 +35,9 @@ ORVANTA_PACKAGES=(
 )
 
 
+# Installed, whether or not it is held at its version ("hold ok installed").
 orvanta_is_installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -qE '^(install|hold) ok installed$'
 }
 
 # Installs what is missing of ORVANTA_PACKAGES and never removes an installed package: where
