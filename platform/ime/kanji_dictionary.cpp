@@ -78,6 +78,21 @@ std::string_view elementText(std::string_view xml, std::string_view open) {
   return end == std::string_view::npos ? std::string_view() : xml.substr(start, end - start);
 }
 
+// A reading of KANJIDIC2 (UTF-8) as katakana, or empty when it holds anything else: its ja_on
+// readings are katakana, with "-" where a reading stands only at a word's end (ヨウ-, rare).
+std::u16string katakanaOf(std::string_view text) {
+  std::u16string reading;
+  for (std::size_t at = 0; at + 3 <= text.size(); at += 3) {
+    const auto a = static_cast<unsigned char>(text[at]), b = static_cast<unsigned char>(text[at + 1]),
+               c = static_cast<unsigned char>(text[at + 2]);
+    if (a != 0xE3 || (b & 0xC0) != 0x80 || (c & 0xC0) != 0x80) return {};
+    const auto unit = static_cast<char16_t>((a & 0x0F) << 12 | (b & 0x3F) << 6 | (c & 0x3F));
+    if ((unit < u'\u30A1' || unit > u'\u30F6') && unit != u'\u30FC') return {};
+    reading.push_back(unit);
+  }
+  return text.size() % 3 == 0 ? reading : std::u16string();
+}
+
 }  // namespace
 
 bool KanjiDictionary::isJisX0208Kanji(char32_t kanji) {
@@ -159,6 +174,10 @@ bool KanjiDictionary::readKanjidic2(const std::string& path) {
     if (kanji == 0) continue;
     const std::string_view grade = elementText(character, "<grade>");
     if (!grade.empty()) grades_[kanji] = static_cast<std::uint8_t>(std::atoi(std::string(grade).c_str()));
+    if (const std::u16string sound = katakanaOf(elementText(character, "<reading r_type=\"ja_on\">"));
+        !sound.empty()) {
+      soundReadings_.emplace(kanji, sound);
+    }
     if (isJisX0208Kanji(kanji)) continue;
     // <variant var_type="jis208">1-25-66</variant>, <variant var_type="ucs">9AD8</variant>: the
     // first that names a kanji of JIS X 0208.
@@ -270,6 +289,11 @@ std::optional<char32_t> KanjiDictionary::standardFormOf(char32_t kanji) const {
   const auto found = standardForms_.find(kanji);
   if (found == standardForms_.end()) return std::nullopt;
   return found->second;
+}
+
+std::u16string_view KanjiDictionary::soundReadingOf(char32_t kanji) const {
+  const auto found = soundReadings_.find(kanji);
+  return found == soundReadings_.end() ? std::u16string_view() : std::u16string_view(found->second);
 }
 
 int KanjiDictionary::gradeOf(char32_t kanji) const {

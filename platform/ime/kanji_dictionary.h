@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +50,9 @@ class KanjiDictionary {
   // KANJIDIC2's grade of `kanji`: 1 to 6 the grade of elementary school that teaches it, 8 the
   // rest of the jōyō kanji, 9 and 10 the kanji for names; 0 when it has none.
   int gradeOf(char32_t kanji) const;
+  // KANJIDIC2's first Sino-Japanese reading of `kanji` in katakana (膵 スイ, 窩 カ), the sound it
+  // has in the compounds of technical words; empty when it has none or KANJIDIC2 was not read.
+  std::u16string_view soundReadingOf(char32_t kanji) const;
   // Whether the grades were read: KANJIDIC2 was found and holds them.
   bool hasGrades() const { return !grades_.empty(); }
   // The KANJIDIC2 file that was read, or was looked for.
@@ -67,6 +71,7 @@ class KanjiDictionary {
 
   std::unordered_map<char32_t, char32_t> standardForms_;
   std::unordered_map<char32_t, std::uint8_t> grades_;
+  std::unordered_map<char32_t, std::u16string> soundReadings_;
   std::vector<std::string> missing_;
   std::string kanjidic2_;
 };

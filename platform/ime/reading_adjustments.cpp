@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ime/kanji_dictionary.h"
 #include "platform/ime/reading_rules.h"
 
 namespace orvanta::platform {
@@ -758,6 +759,76 @@ void splitMinutesFromFractions(std::vector<Morpheme>& analysis) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Kanji the dictionary does not know
+
+// The first kana of `next` in the row of k, s, t or h (カ to ゴ, サ to ゾ, タ to ド, ハ to ポ).
+char rowOf(char16_t kana) {
+  if (kana >= u'\u30AB' && kana <= u'\u30B4') return 'k';
+  if (kana >= u'\u30B5' && kana <= u'\u30BE') return 's';
+  if (kana >= u'\u30BF' && kana <= u'\u30C9') return 't';
+  if (kana >= u'\u30CF' && kana <= u'\u30DD') return 'h';
+  return 0;
+}
+
+// Joins the sound of a kanji to the reading before it in a compound, as Sino-Japanese compounds
+// join their sounds: a ツ or チ before k, s, t or h, and a ク or キ before k, become ッ, and h after
+// ッ becomes p (膝窩 シツ + カ シッカ, 活発 カツ + ハツ カッパツ).
+void joinSounds(u16string& before, u16string& sound) {
+  if (before.empty() || sound.empty()) return;
+  const char row = rowOf(sound.front());
+  const bool doubles = row != 0 && (before.back() == u'ツ' || before.back() == u'チ' ||
+                                    ((before.back() == u'ク' || before.back() == u'キ') && row == 'k'));
+  if (!doubles) return;
+  before.back() = u'ッ';
+  if (row == 'h') sound.front() = static_cast<char16_t>(u'\u30D1' + (sound.front() - u'\u30CF') / 3 * 3);
+}
+
+// A word of kanji that the dictionary does not know has no reading. Inside a compound (膵頭部,
+// 膨隆, 胸鎖乳突筋) such kanji are read by their Sino-Japanese sounds from KANJIDIC2, the way
+// compounds of technical words are read; a kanji that stands alone keeps no reading, since its
+// sense is not known.
+void readUnknownKanjiBySound(std::vector<Morpheme>& analysis) {
+  const auto allIdeographs = [](u16string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), isIdeograph);
+  };
+  std::size_t readBySound = 0;  // one past the last word read by its sounds; 0 for none
+  for (std::size_t i = 0; i < analysis.size(); ++i) {
+    Morpheme& word = analysis[i];
+    if (!word.reading.empty() || word.userWord || !allIdeographs(word.surface)) continue;
+    const bool inCompound =
+        word.surface.size() >= 2 ||
+        (i > 0 && !analysis[i - 1].surface.empty() && isIdeograph(analysis[i - 1].surface.back())) ||
+        (i + 1 < analysis.size() && !analysis[i + 1].surface.empty() &&
+         isIdeograph(analysis[i + 1].surface.front()));
+    // Okurigana after it (見做し, 殆んど) make it a native word, whose sound is not its reading;
+    // a particle (膨隆を, 膵体部に) leaves it a noun.
+    const bool kanaAfter = i + 1 < analysis.size() && !analysis[i + 1].surface.empty() &&
+                           analysis[i + 1].surface.front() >= u'\u3041' &&
+                           analysis[i + 1].surface.front() <= u'\u3096';
+    if (!inCompound ||
+        (kanaAfter && !isOneOf(analysis[i + 1].surface, {u"の", u"を", u"に", u"が", u"は", u"と", u"で",
+                                                         u"も", u"へ", u"や", u"から", u"まで", u"より"}))) {
+      continue;
+    }
+    const KanjiDictionary& kanji = KanjiDictionary::shared();
+    u16string reading;
+    for (const char16_t unit : word.surface) {
+      u16string sound(kanji.soundReadingOf(unit));
+      if (sound.empty()) {
+        reading.clear();
+        break;
+      }
+      joinSounds(reading, sound);
+      reading += sound;
+    }
+    // Two such words in a row are one compound (悉 + 皆 シッカイ).
+    if (!reading.empty() && i > 0 && readBySound == i) joinSounds(analysis[i - 1].reading, reading);
+    word.reading = std::move(reading);
+    if (!word.reading.empty()) readBySound = i + 1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Classical style
 
 // Whether a sentence is in classical style: it holds an auxiliary that modern prose does not use
@@ -812,6 +883,7 @@ void setUserReadingRules(ReadingRules rules) {
 }
 
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
+  readUnknownKanjiBySound(analysis);
   joinGluedReadings(analysis);
   splitMinutesFromFractions(analysis);
   analysis = readNumbers(std::move(analysis));

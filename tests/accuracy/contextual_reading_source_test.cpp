@@ -116,7 +116,8 @@ TEST(ReadingContextualSourceTest, ARunWithAnUnreadableKanjiGetsNoPartReading) {
     std::u16string_view text;
     std::u16string expected;
   } cases[] = {
-      {u"圧痕を認めた", group(u"", u"圧痕") + u"を" + group(u"みと", u"認") + u"めた"},
+      // 粂 has no reading in IPAdic and no Sino-Japanese sound in KANJIDIC2.
+      {u"粂次郎が来た", group(u"", u"粂次郎") + u"が" + group(u"き", u"来") + u"た"},
       {u"噫の地に", group(u"", u"噫") + u"の" + group(u"ち", u"地") + u"に"},
   };
   for (const auto& c : cases) {

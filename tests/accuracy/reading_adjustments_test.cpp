@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ime/kanji_dictionary.h"
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/locale/utf.h"
 #include "tests/accuracy/analysis_readings.h"
@@ -344,6 +345,48 @@ TEST(ImeReadingAdjustmentsTest, ReadsTermsOfAnatomyOlderProseAndRoadsByTheirNeig
       {u"数え年で九十九、白寿を迎えた。", u"カゾエドシデクジュウク、ハクジュヲムカエタ。"},
   };
   expectReadings(MecabAnalyzer::shared(), cases);
+}
+
+// お before native words, -初める after a verb, the lymph node and the memorial of the forty-ninth
+// day, each beside a sentence where the dictionary's reading stays.
+TEST(ImeReadingAdjustmentsTest, ReadsHonorificsBeginningsNodesAndMemorialsByTheirNeighbours) {
+  const TextReading cases[] = {
+      {u"ぶらぶら御歩きになった。", u"ブラブラオアルキニナッタ。"},
+      {u"御説明を受けた。", u"ゴセツメイヲウケタ。"},
+      {u"桜が咲き初めた。", u"サクラガサキソメタ。"},
+      {u"まだあげ初めし前髪の", u"マダアゲソメシマエガミノ"},
+      {u"年の初めに会った。", u"トシノハジメニアッタ。"},
+      {u"女御、更衣あまた", u"ニョウゴ、コウイアマタ"},
+      {u"四十九日の法要を営む。", u"シジュウクニチノホウヨウヲイトナム。"},
+      {u"四十九人が集まった。", u"ヨンジュウキュウニンガアツマッタ。"},
+      {u"頸部リンパ節を触知する。", u"ケイブリンパセツヲショクチスル。"},
+  };
+  expectReadings(MecabAnalyzer::shared(), cases);
+}
+
+// Kanji that IPAdic does not know take their Sino-Japanese sounds from KANJIDIC2 inside a compound,
+// joined as compounds join them; alone, or with okurigana after them, they stay unread.
+TEST(ImeReadingAdjustmentsTest, ReadsUnknownKanjiOfACompoundByTheirSounds) {
+  if (KanjiDictionary::shared().soundReadingOf(U'膵').empty()) GTEST_SKIP() << "KANJIDIC2 is not installed";
+  const TextReading texts[] = {
+      {u"膵頭部癌の術後である。", u"スイトウブガンノジュツゴデアル。"},
+      {u"鼠径部の膨隆を認めた。", u"ソケイブノボウリュウヲミトメタ。"},
+  };
+  expectReadings(MecabAnalyzer::shared(), texts);
+  const struct {
+    std::vector<Morpheme> analysis;
+    std::u16string_view reading;
+  } cases[] = {
+      {{{u"膝窩", u""}, {u"を", u"ヲ"}}, u"シッカヲ"},            // ツ before k
+      {{{u"膵", u""}, {u"頭部", u"トウブ"}}, u"スイトウブ"},      // beside a kanji word
+      {{{u"悉", u""}, {u"皆", u""}}, u"シッカイ"},                // two words of one kanji each
+      {{{u"の", u"ノ"}, {u"膵", u""}, {u"。", u"。"}}, u"ノ。"},  // alone
+      {{{u"見", u"ミ"}, {u"做", u""}, {u"し", u"シ"}}, u"ミシ"},  // okurigana after it
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf16ToUtf8(readingOf(adjustReadings(c.analysis))), utf16ToUtf8(c.reading))
+        << utf16ToUtf8(c.analysis.front().surface);
+  }
 }
 
 // IPAdic splits 草叢 into 草 クサ and 叢 クサムラ; the second reading already holds the first.
