@@ -53,6 +53,9 @@ class KanjiDictionary {
   // KANJIDIC2's first Sino-Japanese reading of `kanji` in katakana (膵 スイ, 窩 カ), the sound it
   // has in the compounds of technical words; empty when it has none or KANJIDIC2 was not read.
   std::u16string_view soundReadingOf(char32_t kanji) const;
+  // KANJIDIC2's native readings of `kanji` that end in okurigana, in its order, as hiragana with a
+  // "." before the okurigana (惧 おそ.れる; 敢 あ.えて, あ.えない, あ.えず).
+  std::vector<std::u16string_view> nativeReadingsOf(char32_t kanji) const;
   // Whether the grades were read: KANJIDIC2 was found and holds them.
   bool hasGrades() const { return !grades_.empty(); }
   // The KANJIDIC2 file that was read, or was looked for.
@@ -72,6 +75,7 @@ class KanjiDictionary {
   std::unordered_map<char32_t, char32_t> standardForms_;
   std::unordered_map<char32_t, std::uint8_t> grades_;
   std::unordered_map<char32_t, std::u16string> soundReadings_;
+  std::unordered_map<char32_t, std::u16string> nativeReadings_;  // each ends in a "/"
   std::vector<std::string> missing_;
   std::string kanjidic2_;
 };

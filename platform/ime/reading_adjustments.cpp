@@ -240,6 +240,8 @@ constexpr Counter kCounters[] = {
     {u"世紀", u"セイキ", SoundClass::S, 0},
     {u"足", u"ソク", SoundClass::S, u'z'},
     {u"艘", u"ソウ", SoundClass::S, 0},
+    {u"首", u"シュ", SoundClass::S, 0},
+    {u"句", u"ク", SoundClass::K, 0},
     {u"社", u"シャ", SoundClass::S, 0},
     {u"通", u"ツウ", SoundClass::T, 0},
     {u"点", u"テン", SoundClass::T, 0},
@@ -250,6 +252,7 @@ constexpr Counter kCounters[] = {
     {u"人目", u"ニンメ", SoundClass::None, 0, u"ヨ", u"シチ"},
     {u"時", u"ジ", SoundClass::None, 0, u"ヨ", u"シチ", u"ク"},
     {u"時間", u"ジカン", SoundClass::None, 0, u"ヨ", u"シチ", u"ク"},
+    {u"時半", u"ジハン", SoundClass::None, 0, u"ヨ", u"シチ", u"ク"},
     {u"年", u"ネン", SoundClass::None, 0, u"ヨ"},
     {u"年間", u"ネンカン", SoundClass::None, 0, u"ヨ"},
     {u"円", u"エン", SoundClass::None, 0, u"ヨ"},
@@ -618,6 +621,11 @@ std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
     } else {
       merged.reading = countedReading(*value, *counter);
     }
+    // 万年, 億単位: a large unit with no numeral before it is read without one (マンネン).
+    if (u16string_view(u"万億兆").find(numerals.front()) != u16string_view::npos &&
+        merged.reading.starts_with(u"イチ")) {
+      merged.reading.erase(0, 2);
+    }
     out.push_back(std::move(merged));
     i += used;
   }
@@ -783,6 +791,61 @@ void joinSounds(u16string& before, u16string& sound) {
   if (row == 'h') sound.front() = static_cast<char16_t>(u'\u30D1' + (sound.front() - u'\u30CF') / 3 * 3);
 }
 
+// The okurigana of a native reading as the text may write them: as the dictionary has them (れる,
+// えて), and the other forms of a verb or an adjective (惧れ, 惧れた; 嗤わ, 嗤っ).
+std::vector<u16string> formsOf(u16string_view okurigana) {
+  static constexpr std::pair<char16_t, u16string_view> kVerbEnds[] = {
+      {u'う', u"いわえおっ"}, {u'く', u"きかけこい"}, {u'ぐ', u"ぎがげごい"},
+      {u'す', u"しさせそ"},   {u'つ', u"ちたてとっ"}, {u'ぬ', u"になねのん"},
+      {u'ぶ', u"びばべぼん"}, {u'む', u"みまめもん"}, {u'る', u"りられろっ"}};
+  std::vector<u16string> forms{u16string(okurigana)};
+  const u16string_view stem = okurigana.substr(0, okurigana.size() - 1);
+  // A verb of one row ends in る after a kana of the i or e row (惧れる: 惧れ, 惧れた); an adjective
+  // drops its い (眩しく, 眩しかっ).
+  constexpr u16string_view kIAndERows = u"いきぎしじちぢにひびぴみりえけげせぜてでねへべぺめれ";
+  const bool oneRow = okurigana.size() >= 2 && okurigana.back() == u'る' &&
+                      kIAndERows.find(okurigana[okurigana.size() - 2]) != u16string_view::npos;
+  if (oneRow) {
+    forms.emplace_back(stem);
+    return forms;
+  }
+  for (const auto& [end, others] : kVerbEnds) {
+    if (okurigana.back() != end) continue;
+    for (const char16_t other : others) forms.push_back(u16string(stem) + other);
+  }
+  if (okurigana.back() == u'い') {
+    forms.emplace_back(stem);
+    for (const u16string_view end : {u"く", u"かっ", u"けれ", u"さ"})
+      forms.push_back(u16string(stem) + u16string(end));
+  }
+  return forms;
+}
+
+// The native reading of a kanji that the dictionary does not know, from KANJIDIC2's readings with
+// okurigana, where `after` (the hiragana after it) starts with the okurigana of one of them, whole
+// or in part (敢て: あ.えて written with its て alone, あえ): the reading whose written okurigana
+// are longest, the first of KANJIDIC2's order among equals. Katakana; empty when none fits.
+u16string nativeReadingBefore(char16_t kanji, u16string_view after) {
+  u16string best;
+  std::size_t bestWritten = 0;
+  for (const u16string_view native : KanjiDictionary::shared().nativeReadingsOf(kanji)) {
+    const std::size_t dot = native.find(u'.');
+    for (const u16string& form : formsOf(native.substr(dot + 1))) {
+      // The text may write more of the word in kana than KANJIDIC2 does (殆んど: ほとん.ど), or
+      // less (敢て: あ.えて): the written part is an end of the whole word, the kanji reads the rest.
+      const u16string whole = u16string(native.substr(0, dot)) + form;
+      for (std::size_t written = whole.size() - 1; written > bestWritten; --written) {
+        if (!after.starts_with(u16string_view(whole).substr(whole.size() - written))) continue;
+        best = whole.substr(0, whole.size() - written);
+        bestWritten = written;
+        break;
+      }
+    }
+  }
+  for (char16_t& unit : best) unit = static_cast<char16_t>(unit + 0x60);
+  return best;
+}
+
 // A word of kanji that the dictionary does not know has no reading. Inside a compound (膵頭部,
 // 膨隆, 胸鎖乳突筋) such kanji are read by their Sino-Japanese sounds from KANJIDIC2, the way
 // compounds of technical words are read; a kanji that stands alone keeps no reading, since its
@@ -801,15 +864,29 @@ void readUnknownKanjiBySound(std::vector<Morpheme>& analysis) {
         (i + 1 < analysis.size() && !analysis[i + 1].surface.empty() &&
          isIdeograph(analysis[i + 1].surface.front()));
     // Okurigana after it (見做し, 殆んど) make it a native word, whose sound is not its reading;
-    // a particle (膨隆を, 膵体部に) leaves it a noun.
+    // a particle (膨隆を, 膵体部に) leaves it a noun, which a compound reads by its sounds.
     const bool kanaAfter = i + 1 < analysis.size() && !analysis[i + 1].surface.empty() &&
                            analysis[i + 1].surface.front() >= u'\u3041' &&
                            analysis[i + 1].surface.front() <= u'\u3096';
-    if (!inCompound ||
-        (kanaAfter && !isOneOf(analysis[i + 1].surface, {u"の", u"を", u"に", u"が", u"は", u"と", u"で",
-                                                         u"も", u"へ", u"や", u"から", u"まで", u"より"}))) {
+    const bool particleAfter =
+        kanaAfter && isOneOf(analysis[i + 1].surface, {u"の", u"を", u"に", u"が", u"は", u"と", u"で", u"も",
+                                                       u"へ", u"や", u"から", u"まで", u"より"});
+    // A kanji with okurigana after it takes the native reading that they fit (惧れる おそれる).
+    if (kanaAfter && !particleAfter && word.surface.size() == 1) {
+      u16string after;
+      for (std::size_t k = i + 1; k < analysis.size() && after.size() < 6; ++k) {
+        const u16string_view next = analysis[k].surface;
+        if (next.empty() || !std::all_of(next.begin(), next.end(), [](char16_t unit) {
+              return unit >= u'\u3041' && unit <= u'\u3096';
+            })) {
+          break;
+        }
+        after += next;
+      }
+      word.reading = nativeReadingBefore(word.surface.front(), after);
       continue;
     }
+    if (!inCompound || (kanaAfter && !particleAfter)) continue;
     const KanjiDictionary& kanji = KanjiDictionary::shared();
     u16string reading;
     for (const char16_t unit : word.surface) {
@@ -862,12 +939,14 @@ bool isClassical(const std::vector<Morpheme>& analysis) {
 }
 
 // In classical style a few words take their literary reading: 夜 よ (春の夜の夢), 行く ゆく (行く河
-// の流れ). Modern prose keeps よる and いく.
+// の流れ), 方 かた (あづまの方). Modern prose keeps よる, いく and ほう.
 void readClassicalStyle(std::vector<Morpheme>& analysis) {
   if (!isClassical(analysis)) return;
   for (Morpheme& word : analysis) {
     if (word.userWord) continue;
     if (word.surface == u"夜" && word.reading == u"ヨル") word.reading = u"ヨ";
+    // あづまの方に: the direction, かた.
+    if (word.surface == u"方" && word.reading == u"ホウ") word.reading = u"カタ";
     if (isOneOf(word.surface, {u"行く", u"行き", u"行か", u"行け"}) && word.reading.starts_with(u"イ")) {
       word.reading.replace(0, 1, u"ユ");
     }

@@ -80,6 +80,12 @@ TEST(ImeReadingAdjustmentsTest, ReadsNumeralsWithTheirCounters) {
       // 分の of fractions is minutes and a particle when no number follows.
       {u"六十分の授業", u"ロクジュップンノジュギョウ"},
       {u"三分の一", u"サンブンノイチ"},
+      {u"八句", u"ハック"},
+      {u"三首", u"サンシュ"},
+      {u"九時半", u"クジハン"},
+      // A large unit with no numeral before it: 万年 is not 一万年.
+      {u"千年も万年も", u"センネンモマンネンモ"},
+      {u"一万年", u"イチマンネン"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(MecabAnalyzer::shared().parse(c.text)), c.reading) << utf16ToUtf8(c.text);
@@ -305,6 +311,15 @@ TEST(ImeReadingAdjustmentsTest, ReadsLiteraryWordsInClassicalStyle) {
       {{{u"行く", u"イク"}, {u"人", u"ヒト"}, {u"寒げ", u"サムゲ"}, {u"なり", u"ナリ"}, {u"。", u"。"}},
        u"ユクヒトサムゲナリ。"},
       {{{u"夜", u"ヨル"}, {u"残れ", u"ノコレ"}, {u"り", u"リ"}}, u"ヨノコレリ"},
+      {{{u"東", u"アズマ"},
+        {u"の", u"ノ"},
+        {u"方", u"ホウ"},
+        {u"に", u"ニ"},
+        {u"ゆき", u"ユキ"},
+        {u"けり", u"ケリ"}},
+       u"アズマノカタニユキケリ"},
+      {{{u"駅", u"エキ"}, {u"の", u"ノ"}, {u"方", u"ホウ"}, {u"に", u"ニ"}, {u"行く", u"イク"}},
+       u"エキノホウニイク"},
       // なり and たり inside a sentence are modern too.
       {{{u"夜", u"ヨル"}, {u"来る", u"クル"}, {u"なり", u"ナリ"}, {u"、", u"、"}}, u"ヨルクルナリ、"},
   };
@@ -360,12 +375,21 @@ TEST(ImeReadingAdjustmentsTest, ReadsHonorificsBeginningsNodesAndMemorialsByThei
       {u"四十九日の法要を営む。", u"シジュウクニチノホウヨウヲイトナム。"},
       {u"四十九人が集まった。", u"ヨンジュウキュウニンガアツマッタ。"},
       {u"頸部リンパ節を触知する。", u"ケイブリンパセツヲショクチスル。"},
+      {u"珠に非ざること", u"タマニアラザルコト"},
+      {u"大腿骨頭の壊死。", u"ダイタイコツトウノエシ。"},
+      {u"心電図で洞停止を認めた。", u"シンデンズデドウテイシヲミトメタ。"},
+      {u"大きな洞に入った。", u"オオキナホラニハイッタ。"},
+      {u"手関節の掌側で触れる。", u"シュカンセツノショウソクデフレル。"},
+      {u"手紙を書いた。", u"テガミヲカイタ。"},
+      {u"左下肢の浮腫を認めた。", u"ヒダリカシノフシュヲミトメタ。"},
+      {u"灰白色便を認めた。", u"カイハクショクベンヲミトメタ。"},
+      {u"歌会に出た。", u"ウタカイニデタ。"},
   };
   expectReadings(MecabAnalyzer::shared(), cases);
 }
 
 // Kanji that IPAdic does not know take their Sino-Japanese sounds from KANJIDIC2 inside a compound,
-// joined as compounds join them; alone, or with okurigana after them, they stay unread.
+// joined as compounds join them; alone, or without a sound in KANJIDIC2, they stay unread.
 TEST(ImeReadingAdjustmentsTest, ReadsUnknownKanjiOfACompoundByTheirSounds) {
   if (KanjiDictionary::shared().soundReadingOf(U'膵').empty()) GTEST_SKIP() << "KANJIDIC2 is not installed";
   const TextReading texts[] = {
@@ -381,7 +405,29 @@ TEST(ImeReadingAdjustmentsTest, ReadsUnknownKanjiOfACompoundByTheirSounds) {
       {{{u"膵", u""}, {u"頭部", u"トウブ"}}, u"スイトウブ"},      // beside a kanji word
       {{{u"悉", u""}, {u"皆", u""}}, u"シッカイ"},                // two words of one kanji each
       {{{u"の", u"ノ"}, {u"膵", u""}, {u"。", u"。"}}, u"ノ。"},  // alone
-      {{{u"見", u"ミ"}, {u"做", u""}, {u"し", u"シ"}}, u"ミシ"},  // okurigana after it
+      {{{u"の", u"ノ"}, {u"粂", u""}, {u"が", u"ガ"}}, u"ノガ"},  // no sound in KANJIDIC2
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf16ToUtf8(readingOf(adjustReadings(c.analysis))), utf16ToUtf8(c.reading))
+        << utf16ToUtf8(c.analysis.front().surface);
+  }
+}
+
+// A kanji that IPAdic does not know, with okurigana after it, takes the reading of KANJIDIC2 that
+// the okurigana fit: as written there, conjugated, or with more or less of the word in kana.
+TEST(ImeReadingAdjustmentsTest, ReadsAnUnknownKanjiByTheOkuriganaAfterIt) {
+  if (KanjiDictionary::shared().nativeReadingsOf(U'惧').empty()) GTEST_SKIP() << "KANJIDIC2 is not installed";
+  const struct {
+    std::vector<Morpheme> analysis;
+    std::u16string_view reading;
+  } cases[] = {
+      {{{u"惧", u""}, {u"れる", u"レル"}}, u"オソレル"},                    // as KANJIDIC2 writes it
+      {{{u"惧", u""}, {u"れ", u"レ"}, {u"た", u"タ"}}, u"オソレタ"},        // a verb of one row
+      {{{u"嗤", u""}, {u"わ", u"ワ"}, {u"ない", u"ナイ"}}, u"ワラワナイ"},  // of five rows
+      {{{u"敢", u""}, {u"て", u"テ"}}, u"アエテ"},                          // less in kana
+      {{{u"殆", u""}, {u"んど", u"ンド"}}, u"ホトンド"},                    // more in kana
+      {{{u"見", u"ミ"}, {u"做", u""}, {u"し", u"シ"}}, u"ミナシ"},
+      {{{u"惧", u""}, {u"ざ", u"ザ"}}, u"ザ"},  // nothing fits
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf16ToUtf8(readingOf(adjustReadings(c.analysis))), utf16ToUtf8(c.reading))
