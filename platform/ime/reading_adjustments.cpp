@@ -769,12 +769,12 @@ void splitMinutesFromFractions(std::vector<Morpheme>& analysis) {
 // ---------------------------------------------------------------------------------------------
 // Kanji the dictionary does not know
 
-// The first kana of `next` in the row of k, s, t or h (カ to ゴ, サ to ゾ, タ to ド, ハ to ポ).
+// The row of a voiceless kana of k, s, t or h (カ, シ, ツ, ホ), else 0.
 char rowOf(char16_t kana) {
-  if (kana >= u'\u30AB' && kana <= u'\u30B4') return 'k';
-  if (kana >= u'\u30B5' && kana <= u'\u30BE') return 's';
-  if (kana >= u'\u30BF' && kana <= u'\u30C9') return 't';
-  if (kana >= u'\u30CF' && kana <= u'\u30DD') return 'h';
+  for (const auto& [row, letter] : {std::pair{u"カキクケコ", 'k'}, std::pair{u"サシスセソ", 's'},
+                                    std::pair{u"タチツテト", 't'}, std::pair{u"ハヒフヘホ", 'h'}}) {
+    if (u16string_view(row).find(kana) != u16string_view::npos) return letter;
+  }
   return 0;
 }
 
@@ -788,7 +788,7 @@ void joinSounds(u16string& before, u16string& sound) {
                                     ((before.back() == u'ク' || before.back() == u'キ') && row == 'k'));
   if (!doubles) return;
   before.back() = u'ッ';
-  if (row == 'h') sound.front() = static_cast<char16_t>(u'\u30D1' + (sound.front() - u'\u30CF') / 3 * 3);
+  if (row == 'h') sound.front() = static_cast<char16_t>(sound.front() + 2);  // ハ パ, ヒ ピ, ...
 }
 
 // The okurigana of a native reading as the text may write them: as the dictionary has them (れる,
@@ -898,10 +898,118 @@ void readUnknownKanjiBySound(std::vector<Morpheme>& analysis) {
       joinSounds(reading, sound);
       reading += sound;
     }
-    // Two such words in a row are one compound (悉 + 皆 シッカイ).
-    if (!reading.empty() && i > 0 && readBySound == i) joinSounds(analysis[i - 1].reading, reading);
+    // Joined to a kanji before it that was read by its sound too (悉 + 皆 シッカイ, 膝 シツ + 窩 シッカ).
+    if (!reading.empty() && i > 0 && (readBySound == i || analysis[i - 1].surface.size() == 1) &&
+        !analysis[i - 1].surface.empty() && isIdeograph(analysis[i - 1].surface.back())) {
+      joinSounds(analysis[i - 1].reading, reading);
+    }
     word.reading = std::move(reading);
     if (!word.reading.empty()) readBySound = i + 1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compounds of anatomy
+
+// Kanji that name parts of the body in the compounds of anatomy.
+constexpr u16string_view kAnatomyKanji =
+    u"骨筋腱膜腸胃肺肝腎脳脊椎頸頚臍腋踵脛腓橈窩顆腺靭靱臼肋胸腹腰肩膝肘腕顎眼脈趾膵膀胱嚢咽喉";
+
+bool isAnatomyKanji(char16_t unit) { return kAnatomyKanji.find(unit) != u16string_view::npos; }
+
+// Words that the analysis reads by their native readings and that anatomy reads by their Sino-
+// Japanese ones, inside its compounds.
+struct AnatomySound {
+  u16string_view surface, native, sound;
+};
+constexpr AnatomySound kAnatomySounds[] = {
+    {u"筋", u"スジ", u"キン"},
+    {u"骨", u"ホネ", u"コツ"},
+    {u"骨", u"ボネ", u"コツ"},
+    {u"頭", u"アタマ", u"トウ"},
+    {u"腕", u"ウデ", u"ワン"},
+    {u"腰", u"コシ", u"ヨウ"},
+    {u"胸", u"ムネ", u"キョウ"},
+    {u"腹", u"ハラ", u"フク"},
+    {u"背", u"セ", u"ハイ"},
+    {u"背", u"セナカ", u"ハイ"},
+    {u"底", u"ソコ", u"テイ"},
+    {u"内", u"ウチ", u"ナイ"},
+    {u"外", u"ソト", u"ガイ"},
+    {u"上", u"ウエ", u"ジョウ"},
+    {u"下", u"シタ", u"カ"},
+    {u"舟", u"フネ", u"シュウ"},
+    {u"月", u"ツキ", u"ゲツ"},
+    {u"棘", u"トゲ", u"キョク"},
+    {u"洞", u"ホラ", u"ドウ"},
+    {u"鼻", u"ハナ", u"ビ"},
+    {u"眼", u"メ", u"ガン"},
+    {u"脂", u"アブラ", u"シ"},
+    {u"臍", u"ホゾ", u"サイ"},
+    {u"肩", u"カタ", u"ケン"},
+    {u"膝", u"ヒザ", u"シツ"},
+    {u"肘", u"ヒジ", u"チュウ"},
+    {u"顎", u"アゴ", u"ガク"},
+    {u"乳", u"チチ", u"ニュウ"},
+    {u"鎖", u"クサリ", u"サ"},
+    {u"口", u"クチ", u"コウ"},
+    {u"指", u"ユビ", u"シ"},
+    {u"足", u"アシ", u"ソク"},
+    {u"歯", u"ハ", u"シ"},
+    {u"舌", u"シタ", u"ゼツ"},
+    {u"耳", u"ミミ", u"ジ"},
+    {u"毛", u"ケ", u"モウ"},
+    {u"皮", u"カワ", u"ヒ"},
+    {u"血", u"チ", u"ケツ"},
+    {u"前", u"マエ", u"ゼン"},
+    {u"後", u"ウシロ", u"コウ"},
+    {u"横", u"ヨコ", u"オウ"},
+    {u"側", u"ガワ", u"ソク"},
+    {u"尾", u"オ", u"ビ"},
+    {u"内側", u"ウチガワ", u"ナイソク"},
+    {u"外側", u"ソトガワ", u"ガイソク"},
+};
+
+// A compound of anatomy is a run of kanji words that names parts of the body (腸腰筋, 足底腱膜炎,
+// 肩甲骨内側縁). Its words that the analysis read natively take their Sino-Japanese readings (腸腰筋
+// ちょうようきん, not ちょうこしすじ) where the other words of the run hold a kanji of the body, two
+// for a word that is not one itself (舟状骨骨折: 舟 しゅう; 右足骨折 keeps あし), and join their
+// sounds to the word after them (膝関節 しっかんせつ). 政府筋 and 肩や腰 stay as they are.
+void readAnatomyCompounds(std::vector<Morpheme>& analysis) {
+  const auto allIdeographs = [](u16string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), isIdeograph);
+  };
+  for (std::size_t start = 0; start < analysis.size();) {
+    if (!allIdeographs(analysis[start].surface)) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start + 1;
+    while (end < analysis.size() && allIdeographs(analysis[end].surface)) ++end;
+    std::size_t anatomyKanji = 0;
+    for (std::size_t k = start; k < end; ++k) {
+      anatomyKanji += std::count_if(analysis[k].surface.begin(), analysis[k].surface.end(), isAnatomyKanji);
+    }
+    for (std::size_t k = start; end - start >= 2 && anatomyKanji >= 1 && k < end; ++k) {
+      Morpheme& word = analysis[k];
+      if (word.userWord) continue;
+      const auto own =
+          static_cast<std::size_t>(std::count_if(word.surface.begin(), word.surface.end(), isAnatomyKanji));
+      if (anatomyKanji - own < (own > 0 ? 1u : 2u)) continue;
+      for (const AnatomySound& entry : kAnatomySounds) {
+        if (word.surface != entry.surface || word.reading != entry.native) continue;
+        word.reading = entry.sound;
+        // Two kanji of one word join their sounds (膝 + 窩 しっか); words do not (骨 + 骨折).
+        if (k > start && word.surface.size() == 1 && analysis[k - 1].surface.size() == 1) {
+          joinSounds(analysis[k - 1].reading, word.reading);
+        }
+        if (k + 1 < end && word.surface.size() == 1 && analysis[k + 1].surface.size() == 1) {
+          joinSounds(word.reading, analysis[k + 1].reading);
+        }
+        break;
+      }
+    }
+    start = end;
   }
 }
 
@@ -939,14 +1047,15 @@ bool isClassical(const std::vector<Morpheme>& analysis) {
 }
 
 // In classical style a few words take their literary reading: 夜 よ (春の夜の夢), 行く ゆく (行く河
-// の流れ), 方 かた (あづまの方). Modern prose keeps よる, いく and ほう.
+// の流れ), 方 かた (あづまの方), 際 きわ (やむごとなき際). Modern prose keeps よる, いく, ほう and さい.
 void readClassicalStyle(std::vector<Morpheme>& analysis) {
   if (!isClassical(analysis)) return;
   for (Morpheme& word : analysis) {
     if (word.userWord) continue;
     if (word.surface == u"夜" && word.reading == u"ヨル") word.reading = u"ヨ";
-    // あづまの方に: the direction, かた.
+    // あづまの方に: the direction, かた; やむごとなき際: rank, きわ.
     if (word.surface == u"方" && word.reading == u"ホウ") word.reading = u"カタ";
+    if (word.surface == u"際" && word.reading == u"サイ") word.reading = u"キワ";
     if (isOneOf(word.surface, {u"行く", u"行き", u"行か", u"行け"}) && word.reading.starts_with(u"イ")) {
       word.reading.replace(0, 1, u"ユ");
     }
@@ -962,6 +1071,7 @@ void setUserReadingRules(ReadingRules rules) {
 }
 
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
+  readAnatomyCompounds(analysis);
   readUnknownKanjiBySound(analysis);
   joinGluedReadings(analysis);
   splitMinutesFromFractions(analysis);

@@ -395,6 +395,7 @@ TEST(ImeReadingAdjustmentsTest, ReadsUnknownKanjiOfACompoundByTheirSounds) {
   const TextReading texts[] = {
       {u"膵頭部癌の術後である。", u"スイトウブガンノジュツゴデアル。"},
       {u"鼠径部の膨隆を認めた。", u"ソケイブノボウリュウヲミトメタ。"},
+      {u"膝窩動脈の拍動。", u"シッカドウミャクノハクドウ。"},  // 膝 of anatomy joined to 窩
   };
   expectReadings(MecabAnalyzer::shared(), texts);
   const struct {
@@ -433,6 +434,26 @@ TEST(ImeReadingAdjustmentsTest, ReadsAnUnknownKanjiByTheOkuriganaAfterIt) {
     EXPECT_EQ(utf16ToUtf8(readingOf(adjustReadings(c.analysis))), utf16ToUtf8(c.reading))
         << utf16ToUtf8(c.analysis.front().surface);
   }
+}
+
+// Compounds of anatomy read their words by their Sino-Japanese sounds where the run names parts
+// of the body; words outside anatomy, and runs of one part alone, keep the dictionary's readings.
+TEST(ImeReadingAdjustmentsTest, ReadsCompoundsOfAnatomyByTheirSounds) {
+  const TextReading cases[] = {
+      {u"腸腰筋膿瘍を認めた。", u"チョウヨウキンノウヨウヲミトメタ。"},
+      {u"棘上筋腱の断裂。", u"キョクジョウキンケンノダンレツ。"},
+      {u"足底腱膜炎の患者。", u"ソクテイケンマクエンノカンジャ。"},
+      {u"肩甲骨内側縁の痛み。", u"ケンコウコツナイソクエンノイタミ。"},
+      {u"上腕骨外側上顆炎", u"ジョウワンコツガイソクジョウカエン"},
+      {u"舟状骨骨折と月状骨の脱臼。", u"シュウジョウコツコッセツトゲツジョウコツノダッキュウ。"},
+      {u"烏口腕筋の起始は烏口突起である。", u"ウコウワンキンノキシハウコウトッキデアル。"},
+      {u"左下腹部に圧痛がある。", u"ヒダリカフクブニアッツウガアル。"},
+      {u"政府筋によると", u"セイフスジニヨルト"},
+      {u"肩や腰が痛い。", u"カタヤコシガイタイ。"},
+      {u"右足骨折で入院した。", u"ミギアシコッセツデニュウインシタ。"},
+      {u"鶏の胸肉。", u"ニワトリノムネニク。"},
+  };
+  expectReadings(MecabAnalyzer::shared(), cases);
 }
 
 // IPAdic splits 草叢 into 草 クサ and 叢 クサムラ; the second reading already holds the first.
