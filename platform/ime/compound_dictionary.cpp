@@ -195,7 +195,7 @@ namespace {
 constexpr char kIndexMagic[8] = {'O', 'R', 'V', 'I', 'N', 'D', 'E', 'X'};
 // Raise it whenever the file's layout or what is read from the dictionaries changes: it names
 // the index, so that builds of other versions keep their own.
-constexpr std::uint32_t kIndexVersion = 5;
+constexpr std::uint32_t kIndexVersion = 7;
 constexpr std::size_t kBlockBytes = 1024;
 
 struct IndexHeader {
@@ -411,6 +411,7 @@ std::optional<std::size_t> CompoundDictionary::parse(const std::string& path, Ki
   };
   std::u16string reading;
   std::u16string word;
+  std::u16string gloss;
   bool withoutOkurigana = false;
   for (std::size_t at = 0; at < file.size();) {
     std::size_t lineEnd = file.find('\n', at);
@@ -441,6 +442,13 @@ std::optional<std::size_t> CompoundDictionary::parse(const std::string& path, Ki
       }
       // "?" marks a doubtful entry, "※仮名遣い" a reading in a spelling that is not the right one.
       if (annotation.starts_with("?") || annotation.find("仮名遣い") != std::string_view::npos) continue;
+      // An entry under a common misreading names the right reading in its annotation (おうそうじ
+      // /大掃除;おおそうじ/, えんさん /演算;えんざん/): a reading near the entry's, not a gloss of
+      // the word's sense in other words (かひ /痂皮;かさぶた/).
+      if (!annotation.empty() && withoutOkurigana && decode(annotation, gloss) && isHiraganaReading(gloss) &&
+          gloss != reading && distance(gloss, reading) <= 4) {
+        continue;
+      }
       // Two kanji take four bytes at least (six in UTF-8), twelve at most 48.
       if (candidate.size() < 4 || candidate.size() > 4 * kLongestWord || !decode(candidate, word)) continue;
       if (word.size() < 2 || word.size() > kLongestWord || !allKanji(word)) continue;

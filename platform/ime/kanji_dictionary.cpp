@@ -187,14 +187,14 @@ bool KanjiDictionary::readKanjidic2(const std::string& path) {
         !sound.empty()) {
       soundReadings_.emplace(kanji, sound);
     }
-    // <reading r_type="ja_kun">おそ.れる</reading>, each of them: those with okurigana are kept.
+    // <reading r_type="ja_kun">おそ.れる</reading>, each of them.
     constexpr std::string_view kNative = "<reading r_type=\"ja_kun\">";
     std::u16string natives;
     for (std::size_t open = character.find(kNative); open != std::string_view::npos;
          open = character.find(kNative, open + 1)) {
       const std::u16string native =
           kanaOf(elementText(character.substr(open), kNative), u'\u3041', u'\u3096', true);
-      if (native.find(u'.') == std::u16string::npos) continue;
+      if (native.empty()) continue;
       natives += native;
       natives.push_back(u'/');
     }

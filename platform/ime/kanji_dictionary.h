@@ -53,8 +53,8 @@ class KanjiDictionary {
   // KANJIDIC2's first Sino-Japanese reading of `kanji` in katakana (膵 スイ, 窩 カ), the sound it
   // has in the compounds of technical words; empty when it has none or KANJIDIC2 was not read.
   std::u16string_view soundReadingOf(char32_t kanji) const;
-  // KANJIDIC2's native readings of `kanji` that end in okurigana, in its order, as hiragana with a
-  // "." before the okurigana (惧 おそ.れる; 敢 あ.えて, あ.えない, あ.えず).
+  // KANJIDIC2's native readings of `kanji`, in its order, as hiragana with a "." before the
+  // okurigana of those that have them (霙 みぞれ; 惧 おそ.れる; 敢 あ.えて, あ.えない, あ.えず).
   std::vector<std::u16string_view> nativeReadingsOf(char32_t kanji) const;
   // Whether the grades were read: KANJIDIC2 was found and holds them.
   bool hasGrades() const { return !grades_.empty(); }

@@ -830,6 +830,7 @@ u16string nativeReadingBefore(char16_t kanji, u16string_view after) {
   std::size_t bestWritten = 0;
   for (const u16string_view native : KanjiDictionary::shared().nativeReadingsOf(kanji)) {
     const std::size_t dot = native.find(u'.');
+    if (dot == u16string_view::npos) continue;
     for (const u16string& form : formsOf(native.substr(dot + 1))) {
       // The text may write more of the word in kana than KANJIDIC2 does (殆んど: ほとん.ど), or
       // less (敢て: あ.えて): the written part is an end of the whole word, the kanji reads the rest.
@@ -844,6 +845,19 @@ u16string nativeReadingBefore(char16_t kanji, u16string_view after) {
   }
   for (char16_t& unit : best) unit = static_cast<char16_t>(unit + 0x60);
   return best;
+}
+
+// KANJIDIC2's native reading of `kanji` without okurigana (霙 みぞれ) in katakana, when it has
+// exactly one; else empty.
+u16string onlyNounReadingOf(char16_t kanji) {
+  u16string found;
+  for (const u16string_view native : KanjiDictionary::shared().nativeReadingsOf(kanji)) {
+    if (native.find(u'.') != u16string_view::npos) continue;
+    if (!found.empty()) return {};
+    found.assign(native);
+  }
+  for (char16_t& unit : found) unit = static_cast<char16_t>(unit + 0x60);
+  return found;
 }
 
 // A word of kanji that the dictionary does not know has no reading. Inside a compound (膵頭部,
@@ -884,6 +898,13 @@ void readUnknownKanjiBySound(std::vector<Morpheme>& analysis) {
         after += next;
       }
       word.reading = nativeReadingBefore(word.surface.front(), after);
+      continue;
+    }
+    // A kanji alone before a particle (霙が) is a noun: KANJIDIC2's native reading without
+    // okurigana, when it has one only. Before a mark or a line end it is as often a word cut in
+    // two by a line end (交 of 交換) or an abbreviation (偶、奇), and keeps none.
+    if (!inCompound && word.surface.size() == 1 && particleAfter) {
+      word.reading = onlyNounReadingOf(word.surface.front());
       continue;
     }
     if (!inCompound || (kanaAfter && !particleAfter)) continue;

@@ -42,6 +42,9 @@ TEST(CompoundDictionaryTest, ReadsTheWordsWithoutOkuriganaOfTwoKanjiOrMore) {
                          "あい /愛/\n"
                          "じぇいあーる /ＪＲ/\n"
                          "abc /阿部/\n"
+                         "おうそうじ /大掃除;おおそうじ/\n"
+                         "おおそうじ /大掃除/\n"
+                         "かひ /痂皮;かさぶた/\n"
                          "さしこみぐち /差込口/差し込み口/\n";
   CompoundDictionary dictionary;
   ASSERT_TRUE(dictionary.load(path.string()));
@@ -52,12 +55,14 @@ TEST(CompoundDictionaryTest, ReadsTheWordsWithoutOkuriganaOfTwoKanjiOrMore) {
       {u"日付", {u"カヅケ", u"ヒヅケ"}},  // both lines, in the file's order; annotations dropped
       {u"避難所", {u"ヒナンジョ"}},
       {u"差込口", {u"サシコミグチ"}},
-      {u"差込", {}},        // an entry with okurigana, found only with it (below)
-      {u"合着", {}},        // doubtful
-      {u"会津", {}},        // a spelling that is not the right one
-      {u"愛", {}},          // one kanji
-      {u"阿部", {}},        // a reading that is not kana
-      {u"差し込み口", {}},  // kana inside
+      {u"差込", {}},                 // an entry with okurigana, found only with it (below)
+      {u"合着", {}},                 // doubtful
+      {u"会津", {}},                 // a spelling that is not the right one
+      {u"愛", {}},                   // one kanji
+      {u"阿部", {}},                 // a reading that is not kana
+      {u"差し込み口", {}},           // kana inside
+      {u"大掃除", {u"オオソウジ"}},  // a misreading whose annotation gives the right reading
+      {u"痂皮", {u"カヒ"}},          // a gloss in kana, not a reading
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dictionary.readingsOf(c.word), c.readings) << utf16ToUtf8(c.word);
@@ -111,7 +116,8 @@ TEST(CompoundDictionaryTest, ReadsTheNamesOfPlacesInEucJp) {
   } cases[] = {
       {{{u"八代", u"ヤシロ"}, {u"市", u"シ"}}, "八代市/ヤツシロシ "},
       {{{u"八代市", u"ヤシロシ"}}, "八代市/ヤシロシ "},
-      {{{u"茂木", u"モギ"}, {u"敏", u"サトシ"}, {u"充", u"タカシ"}, {u"氏", u"シ"}}, "茂木敏充/モテギトシミツ 氏/シ "},
+      {{{u"茂木", u"モギ"}, {u"敏", u"サトシ"}, {u"充", u"タカシ"}, {u"氏", u"シ"}},
+       "茂木敏充/モテギトシミツ 氏/シ "},
   };
   const CompoundDictionary words;
   for (auto c : cases) {

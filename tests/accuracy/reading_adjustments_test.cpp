@@ -389,7 +389,8 @@ TEST(ImeReadingAdjustmentsTest, ReadsHonorificsBeginningsNodesAndMemorialsByThei
 }
 
 // Kanji that IPAdic does not know take their Sino-Japanese sounds from KANJIDIC2 inside a compound,
-// joined as compounds join them; alone, or without a sound in KANJIDIC2, they stay unread.
+// joined as compounds join them; alone, a noun before a particle takes KANJIDIC2's one native reading
+// of it, and otherwise they stay unread.
 TEST(ImeReadingAdjustmentsTest, ReadsUnknownKanjiOfACompoundByTheirSounds) {
   if (KanjiDictionary::shared().soundReadingOf(U'膵').empty()) GTEST_SKIP() << "KANJIDIC2 is not installed";
   const TextReading texts[] = {
@@ -406,7 +407,9 @@ TEST(ImeReadingAdjustmentsTest, ReadsUnknownKanjiOfACompoundByTheirSounds) {
       {{{u"膵", u""}, {u"頭部", u"トウブ"}}, u"スイトウブ"},      // beside a kanji word
       {{{u"悉", u""}, {u"皆", u""}}, u"シッカイ"},                // two words of one kanji each
       {{{u"の", u"ノ"}, {u"膵", u""}, {u"。", u"。"}}, u"ノ。"},  // alone
-      {{{u"の", u"ノ"}, {u"粂", u""}, {u"が", u"ガ"}}, u"ノガ"},  // no sound in KANJIDIC2
+      {{{u"粂", u""}, {u"次郎", u"ジロウ"}}, u"ジロウ"},          // in a compound, but no sound in KANJIDIC2
+      {{{u"霙", u""}, {u"が", u"ガ"}}, u"ミゾレガ"},  // alone before a particle: its one noun reading
+      {{{u"偶", u""}, {u"、", u"、"}}, u"、"},        // before a mark: none
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf16ToUtf8(readingOf(adjustReadings(c.analysis))), utf16ToUtf8(c.reading))
