@@ -319,6 +319,7 @@ bool sameWords(const std::vector<Morpheme>& a, const std::vector<Morpheme>& b) {
 
 // The adjustments, applied around the user's words: their readings are the user's own.
 std::vector<Morpheme> adjustAroundUserWords(std::vector<Morpheme> analysis) {
+  readGivenNames(analysis);
   joinDictionaryCompounds(analysis, CompoundDictionary::shared(), &CompoundDictionary::sharedPlaces());
   if (std::none_of(analysis.begin(), analysis.end(), [](const Morpheme& m) { return m.userWord; })) {
     return adjustReadings(std::move(analysis));

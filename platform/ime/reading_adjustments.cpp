@@ -1035,6 +1035,57 @@ void readAnatomyCompounds(std::vector<Morpheme>& analysis) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Given names
+
+// The last kanji of given names and the readings they take there (翔平 しょうへい, 聡太 そうた,
+// 進次郎 しんじろう).
+constexpr std::pair<u16string_view, u16string_view> kNameEnds[] = {
+    {u"平", u"ヘイ"}, {u"太", u"タ"},   {u"斗", u"ト"},       {u"介", u"スケ"},     {u"輔", u"スケ"},
+    {u"助", u"スケ"}, {u"也", u"ヤ"},   {u"哉", u"ヤ"},       {u"弥", u"ヤ"},       {u"希", u"キ"},
+    {u"樹", u"キ"},   {u"輝", u"キ"},   {u"貴", u"キ"},       {u"吾", u"ゴ"},       {u"悟", u"ゴ"},
+    {u"郎", u"ロウ"}, {u"馬", u"マ"},   {u"次郎", u"ジロウ"}, {u"太郎", u"タロウ"}, {u"司", u"ジ"},
+    {u"治", u"ジ"},   {u"彦", u"ヒコ"},
+};
+
+// A given name that IPAdic does not know is cut into two names of one kanji each, read as names
+// of their own (藤井 + 聡 さとし + 太 ふとし, 内村 + 航 わたる + 平 たいら). After a name, such a pair
+// whose second kanji ends given names (平, 太, 介, 次郎, ...) is one given name: the first kanji takes
+// its Sino-Japanese sound and the second the reading that it has there (そうた, こうへい), as most
+// such names are read. Names that IPAdic knows are one word, and stay as it reads them.
+}  // namespace
+
+void readGivenNames(std::vector<Morpheme>& analysis) {
+  for (std::size_t i = 0; i + 2 < analysis.size(); ++i) {
+    const Morpheme& family = analysis[i];
+    Morpheme& first = analysis[i + 1];
+    Morpheme& second = analysis[i + 2];
+    if (family.wordClass != WordClass::ProperNoun || family.surface.empty() ||
+        !(isIdeograph(family.surface.back()) || family.surface.back() == u'々') ||
+        first.wordClass != WordClass::ProperNoun || second.wordClass != WordClass::ProperNoun ||
+        first.surface.size() != 1 || !isIdeograph(first.surface[0]) || first.userWord || second.userWord) {
+      continue;
+    }
+    // The name ends there: no name of one kanji follows (璃 + 花 + 子); 氏 or 選手 may.
+    if (i + 3 < analysis.size() && analysis[i + 3].wordClass == WordClass::ProperNoun &&
+        analysis[i + 3].surface.size() == 1) {
+      continue;
+    }
+    const auto end = std::find_if(std::begin(kNameEnds), std::end(kNameEnds),
+                                  [&](const auto& entry) { return entry.first == second.surface; });
+    if (end == std::end(kNameEnds)) continue;
+    u16string sound(KanjiDictionary::shared().soundReadingOf(first.surface[0]));
+    if (sound.empty()) continue;
+    u16string ending(end->second);
+    joinSounds(sound, ending);
+    first.reading = std::move(sound);
+    second.reading = std::move(ending);
+    i += 2;
+  }
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
 // Classical style
 
 // Whether a sentence is in classical style: it holds an auxiliary that modern prose does not use

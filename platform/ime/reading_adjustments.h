@@ -15,6 +15,11 @@ namespace orvanta::platform {
 // The word rules are the program's own (reading_rules.txt) and then the user's.
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis);
 
+// Reads a given name that the analysis cut into two names of one kanji (聡 + 太) as one (そうた),
+// after a family name. Applied before the dictionaries' compounds are joined: one of them could
+// otherwise take the name's last kanji into a word (平 + 氏 as 平氏, the Taira).
+void readGivenNames(std::vector<Morpheme>& analysis);
+
 // The user's word rules (of the user dictionary), tried after the program's own on every analysis
 // from now on, in this process; replaces those set before, and an empty set removes them.
 void setUserReadingRules(ReadingRules rules);

@@ -459,6 +459,20 @@ TEST(ImeReadingAdjustmentsTest, ReadsCompoundsOfAnatomyByTheirSounds) {
   expectReadings(MecabAnalyzer::shared(), cases);
 }
 
+// A given name that IPAdic cuts into two names of one kanji is read as one, after a family name;
+// the names it knows keep its readings.
+TEST(ImeReadingAdjustmentsTest, ReadsAGivenNameCutInTwoAsOne) {
+  if (KanjiDictionary::shared().soundReadingOf(U'聡').empty()) GTEST_SKIP() << "KANJIDIC2 is not installed";
+  const TextReading cases[] = {
+      {u"藤井聡太さんが勝った。", u"フジイソウタサンガカッタ。"},
+      {u"内村航平氏が語った。", u"ウチムラコウヘイシガカタッタ。"},
+      {u"小泉進次郎さん", u"コイズミシンジロウサン"},
+      {u"泉健太さん", u"イズミケンタサン"},
+      {u"河野太郎さん", u"コウノタロウサン"},
+  };
+  expectReadings(MecabAnalyzer::shared(), cases);
+}
+
 // IPAdic splits 草叢 into 草 クサ and 叢 クサムラ; the second reading already holds the first.
 TEST(ImeReadingAdjustmentsTest, ReadsAWordSplitWithBothReadingsGluedOnce) {
   const TextReading cases[] = {
