@@ -358,6 +358,11 @@ TEST(ImeReadingAdjustmentsTest, ReadsTermsOfAnatomyOlderProseAndRoadsByTheirNeig
       {u"木曾路はすべて山の中である。", u"キソジハスベテヤマノナカデアル。"},
       {u"富士山に登る。", u"フジサンニノボル。"},
       {u"数え年で九十九、白寿を迎えた。", u"カゾエドシデクジュウク、ハクジュヲムカエタ。"},
+      {u"賠償を請求することを得。", u"バイショウヲセイキュウスルコトヲウ。"},
+      {u"智に働けば角が立つ。", u"チニハタラケバカドガタツ。"},
+      {u"角を曲がる。", u"カドヲマガル。"},
+      {u"いと静にて", u"イトシズカニテ"},
+      {u"年も又旅人也。", u"トシモマタタビビトナリ。"},
   };
   expectReadings(MecabAnalyzer::shared(), cases);
 }
