@@ -241,6 +241,8 @@ constexpr Counter kCounters[] = {
     {u"足", u"ソク", SoundClass::S, u'z'},
     {u"艘", u"ソウ", SoundClass::S, 0},
     {u"首", u"シュ", SoundClass::S, 0},
+    {u"幅", u"フク", SoundClass::H, u'p'},
+    {u"里", u"リ", SoundClass::None, 0},
     {u"句", u"ク", SoundClass::K, 0},
     {u"社", u"シャ", SoundClass::S, 0},
     {u"通", u"ツウ", SoundClass::T, 0},
@@ -295,6 +297,7 @@ constexpr Counter kCounters[] = {
     {u"箱", u"ハコ", SoundClass::None, 0},
     {u"袋", u"フクロ", SoundClass::None, 0},
     {u"皿", u"サラ", SoundClass::None, 0},
+    {u"棹", u"サオ", SoundClass::None, 0},
 };
 
 bool isOneOfCounters(u16string_view surface, std::initializer_list<u16string_view> names) {
@@ -309,7 +312,7 @@ const Counter* counterNamed(u16string_view surface) {
 }
 
 bool countsNatively(const Counter& counter) {
-  return isOneOfCounters(counter.surface, {u"部屋", u"晩", u"箱", u"袋", u"皿"});
+  return isOneOfCounters(counter.surface, {u"部屋", u"晩", u"箱", u"袋", u"皿", u"棹"});
 }
 
 // Days of the month and counted days that have a reading of their own.

@@ -86,6 +86,9 @@ TEST(ImeReadingAdjustmentsTest, ReadsNumeralsWithTheirCounters) {
       // A large unit with no numeral before it: 万年 is not 一万年.
       {u"千年も万年も", u"センネンモマンネンモ"},
       {u"一万年", u"イチマンネン"},
+      {u"百二十五里", u"ヒャクニジュウゴリ"},
+      {u"三幅", u"サンプク"},
+      {u"一棹", u"ヒトサオ"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(MecabAnalyzer::shared().parse(c.text)), c.reading) << utf16ToUtf8(c.text);
@@ -389,6 +392,8 @@ TEST(ImeReadingAdjustmentsTest, ReadsHonorificsBeginningsNodesAndMemorialsByThei
       {u"左下肢の浮腫を認めた。", u"ヒダリカシノフシュヲミトメタ。"},
       {u"灰白色便を認めた。", u"カイハクショクベンヲミトメタ。"},
       {u"歌会に出た。", u"ウタカイニデタ。"},
+      {u"日本銀行と日本郵便。", u"ニッポンギンコウトニッポンユウビン。"},
+      {u"日本の銀行、日本一の山。", u"ニホンノギンコウ、ニホンイチノヤマ。"},
   };
   expectReadings(MecabAnalyzer::shared(), cases);
 }
