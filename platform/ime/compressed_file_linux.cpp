@@ -8,18 +8,24 @@
 
 namespace orvanta::platform {
 
-std::optional<std::string> readGzipFile(const std::string& path) {
+bool readGzipFileInParts(const std::string& path, const std::function<void(std::string_view)>& take) {
   gzFile file = ::gzopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
+  if (file == nullptr) return false;
   ::gzbuffer(file, 1 << 17);
-  std::string out;
-  char chunk[1 << 16];
+  std::string chunk(1 << 16, '\0');
   int read = 0;
-  while ((read = ::gzread(file, chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<std::size_t>(read));
+  while ((read = ::gzread(file, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0) {
+    take(std::string_view(chunk.data(), static_cast<std::size_t>(read)));
+  }
   // A stream cut short reads as its end; only the close tells (Z_BUF_ERROR).
   const int closed = ::gzclose(file);
-  const bool ok = read == 0 && closed == Z_OK;
-  return ok ? std::optional<std::string>(std::move(out)) : std::nullopt;
+  return read == 0 && closed == Z_OK;
+}
+
+std::optional<std::string> readGzipFile(const std::string& path) {
+  std::string out;
+  if (!readGzipFileInParts(path, [&out](std::string_view part) { out.append(part); })) return std::nullopt;
+  return out;
 }
 
 std::optional<std::string> readBzip2File(const std::string& path) {

@@ -4,6 +4,7 @@
 namespace orvanta::platform {
 
 std::optional<std::string> readGzipFile(const std::string&) { return std::nullopt; }
+bool readGzipFileInParts(const std::string&, const std::function<void(std::string_view)>&) { return false; }
 std::optional<std::string> readBzip2File(const std::string&) { return std::nullopt; }
 
 }  // namespace orvanta::platform

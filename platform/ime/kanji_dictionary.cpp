@@ -135,7 +135,7 @@ const KanjiDictionary& KanjiDictionary::shared() {
 
 const KanjiDictionary* KanjiDictionary::sharedIfLoaded() { return sharedDictionary.load(); }
 
-const KanjiDictionary& KanjiDictionary::sharedGrades() {
+const KanjiDictionary& KanjiDictionary::sharedKanjidic2() {
   static std::once_flag gradesLoaded;
   static const KanjiDictionary* grades = nullptr;
   std::call_once(gradesLoaded, [] {
@@ -167,62 +167,78 @@ KanjiDictionary::KanjiDictionary(const Sources& sources) : kanjidic2_(sources.ka
 }
 
 bool KanjiDictionary::readKanjidic2(const std::string& path) {
-  const std::optional<std::string> file = readGzipFile(path);
-  if (!file) return false;
-  const std::string_view xml(*file);
+  // Read a part at a time (the XML is 15 MB): each whole <character> element is taken as soon as it
+  // is in, into tables of its own that replace the dictionary's only when the file read whole.
+  KanjiDictionary read;
+  std::string pending;
   constexpr std::string_view kOpen = "<character>";
   constexpr std::string_view kClose = "</character>";
-  for (std::size_t at = xml.find(kOpen); at != std::string_view::npos; at = xml.find(kOpen, at)) {
-    const std::size_t end = xml.find(kClose, at);
-    if (end == std::string_view::npos) break;
-    // Each search stays inside the one character's element.
-    const std::string_view character = xml.substr(at, end - at);
-    at = end;
-    const char32_t kanji = singleCodePoint(elementText(character, "<literal>"));
-    if (kanji == 0) continue;
-    const std::string_view grade = elementText(character, "<grade>");
-    if (!grade.empty()) grades_[kanji] = static_cast<std::uint8_t>(std::atoi(std::string(grade).c_str()));
-    if (const std::u16string sound =
-            kanaOf(elementText(character, "<reading r_type=\"ja_on\">"), u'\u30A1', u'\u30F6', false);
-        !sound.empty()) {
-      soundReadings_.emplace(kanji, sound);
+  const auto takeCharacters = [&](std::string_view part) {
+    pending.append(part);
+    const std::string_view xml(pending);
+    std::size_t taken = 0;
+    for (std::size_t at = xml.find(kOpen); at != std::string_view::npos; at = xml.find(kOpen, at)) {
+      const std::size_t end = xml.find(kClose, at);
+      if (end == std::string_view::npos) break;
+      read.takeCharacter(xml.substr(at, end - at));
+      at = end;
+      taken = end + kClose.size();
     }
-    // <reading r_type="ja_kun">おそ.れる</reading>, each of them.
-    constexpr std::string_view kNative = "<reading r_type=\"ja_kun\">";
-    std::u16string natives;
-    for (std::size_t open = character.find(kNative); open != std::string_view::npos;
-         open = character.find(kNative, open + 1)) {
-      const std::u16string native =
-          kanaOf(elementText(character.substr(open), kNative), u'\u3041', u'\u3096', true);
-      if (native.empty()) continue;
-      natives += native;
-      natives.push_back(u'/');
+    pending.erase(0, taken);
+  };
+  if (!readGzipFileInParts(path, takeCharacters)) return false;
+  grades_ = std::move(read.grades_);
+  soundReadings_ = std::move(read.soundReadings_);
+  nativeReadings_ = std::move(read.nativeReadings_);
+  for (const auto& [kanji, form] : read.standardForms_) standardForms_.emplace(kanji, form);
+  return true;
+}
+
+void KanjiDictionary::takeCharacter(std::string_view character) {
+  // Each search stays inside the one character's element.
+  const char32_t kanji = singleCodePoint(elementText(character, "<literal>"));
+  if (kanji == 0) return;
+  const std::string_view grade = elementText(character, "<grade>");
+  if (!grade.empty()) grades_[kanji] = static_cast<std::uint8_t>(std::atoi(std::string(grade).c_str()));
+  if (const std::u16string sound =
+          kanaOf(elementText(character, "<reading r_type=\"ja_on\">"), u'\u30A1', u'\u30F6', false);
+      !sound.empty()) {
+    soundReadings_.emplace(kanji, sound);
+  }
+  // <reading r_type="ja_kun">おそ.れる</reading>, each of them.
+  constexpr std::string_view kNative = "<reading r_type=\"ja_kun\">";
+  std::u16string natives;
+  for (std::size_t open = character.find(kNative); open != std::string_view::npos;
+       open = character.find(kNative, open + 1)) {
+    const std::u16string native =
+        kanaOf(elementText(character.substr(open), kNative), u'\u3041', u'\u3096', true);
+    if (native.empty()) continue;
+    natives += native;
+    natives.push_back(u'/');
+  }
+  if (!natives.empty()) nativeReadings_.emplace(kanji, std::move(natives));
+  if (isJisX0208Kanji(kanji)) return;
+  // <variant var_type="jis208">1-25-66</variant>, <variant var_type="ucs">9AD8</variant>: the
+  // first that names a kanji of JIS X 0208.
+  constexpr std::string_view kVariant = "<variant var_type=\"";
+  for (std::size_t open = character.find(kVariant); open != std::string_view::npos;
+       open = character.find(kVariant, open + 1)) {
+    const std::size_t typeStart = open + kVariant.size();
+    const std::size_t typeEnd = character.find('"', typeStart);
+    const std::size_t valueStart = character.find('>', typeStart);
+    const std::size_t valueEnd = character.find('<', typeStart);
+    if (typeEnd == std::string_view::npos || valueStart == std::string_view::npos ||
+        valueEnd == std::string_view::npos || valueStart > valueEnd) {
+      break;
     }
-    if (!natives.empty()) nativeReadings_.emplace(kanji, std::move(natives));
-    if (isJisX0208Kanji(kanji)) continue;
-    // <variant var_type="jis208">1-25-66</variant>, <variant var_type="ucs">9AD8</variant>: the
-    // first that names a kanji of JIS X 0208.
-    constexpr std::string_view kVariant = "<variant var_type=\"";
-    for (std::size_t open = character.find(kVariant); open != std::string_view::npos;
-         open = character.find(kVariant, open + 1)) {
-      const std::size_t typeStart = open + kVariant.size();
-      const std::size_t typeEnd = character.find('"', typeStart);
-      const std::size_t valueStart = character.find('>', typeStart);
-      const std::size_t valueEnd = character.find('<', typeStart);
-      if (typeEnd == std::string_view::npos || valueStart == std::string_view::npos ||
-          valueEnd == std::string_view::npos || valueStart > valueEnd) {
-        break;
-      }
-      const std::string_view type = character.substr(typeStart, typeEnd - typeStart);
-      const std::string_view value = character.substr(valueStart + 1, valueEnd - valueStart - 1);
-      const char32_t variant = type == "jis208" ? jisX0208At(value) : type == "ucs" ? hexCodePoint(value) : 0;
-      if (variant != 0 && isJisX0208Kanji(variant)) {
-        standardForms_.emplace(kanji, variant);
-        break;
-      }
+    const std::string_view type = character.substr(typeStart, typeEnd - typeStart);
+    const std::string_view value = character.substr(valueStart + 1, valueEnd - valueStart - 1);
+    const char32_t variant = type == "jis208" ? jisX0208At(value) : type == "ucs" ? hexCodePoint(value) : 0;
+    if (variant != 0 && isJisX0208Kanji(variant)) {
+      standardForms_.emplace(kanji, variant);
+      break;
     }
   }
-  return true;
 }
 
 bool KanjiDictionary::readUnicodeData(const std::string& path) {

@@ -31,10 +31,11 @@ class KanjiDictionary {
   static const KanjiDictionary& shared();
   // The shared dictionary when something has used it, else null.
   static const KanjiDictionary* sharedIfLoaded();
-  // The grades alone, read on first use from debianSources()' KANJIDIC2 only (a tenth of a second
-  // less than the whole dictionary): the shared dictionary when it is loaded already, else a
-  // dictionary of this process without the standard forms.
-  static const KanjiDictionary& sharedGrades();
+  // What KANJIDIC2 alone tells (the grades and the readings), read on first use from
+  // debianSources()' KANJIDIC2 only (a tenth of a second less than the whole dictionary, and none
+  // of Unihan's tables in memory): the shared dictionary when it is loaded already, else a
+  // dictionary of this process without the standard forms of Unihan and UnicodeData.
+  static const KanjiDictionary& sharedKanjidic2();
 
   KanjiDictionary() = default;
   // Reads the sources; a file that is missing or cannot be read adds nothing and is named in
@@ -69,6 +70,7 @@ class KanjiDictionary {
 
  private:
   bool readKanjidic2(const std::string& path);
+  void takeCharacter(std::string_view character);
   bool readUnihanVariants(const std::string& path);
   bool readUnicodeData(const std::string& path);
 

@@ -402,7 +402,8 @@ TEST(ImeReadingAdjustmentsTest, ReadsHonorificsBeginningsNodesAndMemorialsByThei
 // joined as compounds join them; alone, a noun before a particle takes KANJIDIC2's one native reading
 // of it, and otherwise they stay unread.
 TEST(ImeReadingAdjustmentsTest, ReadsUnknownKanjiOfACompoundByTheirSounds) {
-  if (KanjiDictionary::shared().soundReadingOf(U'膵').empty()) GTEST_SKIP() << "KANJIDIC2 is not installed";
+  if (KanjiDictionary::sharedKanjidic2().soundReadingOf(U'膵').empty())
+    GTEST_SKIP() << "KANJIDIC2 is not installed";
   const TextReading texts[] = {
       {u"膵頭部癌の術後である。", u"スイトウブガンノジュツゴデアル。"},
       {u"鼠径部の膨隆を認めた。", u"ソケイブノボウリュウヲミトメタ。"},
@@ -430,7 +431,8 @@ TEST(ImeReadingAdjustmentsTest, ReadsUnknownKanjiOfACompoundByTheirSounds) {
 // A kanji that IPAdic does not know, with okurigana after it, takes the reading of KANJIDIC2 that
 // the okurigana fit: as written there, conjugated, or with more or less of the word in kana.
 TEST(ImeReadingAdjustmentsTest, ReadsAnUnknownKanjiByTheOkuriganaAfterIt) {
-  if (KanjiDictionary::shared().nativeReadingsOf(U'惧').empty()) GTEST_SKIP() << "KANJIDIC2 is not installed";
+  if (KanjiDictionary::sharedKanjidic2().nativeReadingsOf(U'惧').empty())
+    GTEST_SKIP() << "KANJIDIC2 is not installed";
   const struct {
     std::vector<Morpheme> analysis;
     std::u16string_view reading;
@@ -472,7 +474,8 @@ TEST(ImeReadingAdjustmentsTest, ReadsCompoundsOfAnatomyByTheirSounds) {
 // A given name that IPAdic cuts into two names of one kanji is read as one, after a family name;
 // the names it knows keep its readings.
 TEST(ImeReadingAdjustmentsTest, ReadsAGivenNameCutInTwoAsOne) {
-  if (KanjiDictionary::shared().soundReadingOf(U'聡').empty()) GTEST_SKIP() << "KANJIDIC2 is not installed";
+  if (KanjiDictionary::sharedKanjidic2().soundReadingOf(U'聡').empty())
+    GTEST_SKIP() << "KANJIDIC2 is not installed";
   const TextReading cases[] = {
       {u"藤井聡太さんが勝った。", u"フジイソウタサンガカッタ。"},
       {u"内村航平氏が語った。", u"ウチムラコウヘイシガカタッタ。"},
