@@ -366,6 +366,11 @@ TEST(ImeReadingAdjustmentsTest, ReadsTermsOfAnatomyOlderProseAndRoadsByTheirNeig
       {u"角を曲がる。", u"カドヲマガル。"},
       {u"いと静にて", u"イトシズカニテ"},
       {u"年も又旅人也。", u"トシモマタタビビトナリ。"},
+      {u"故郷を出でてより", u"コキョウヲイデテヨリ"},
+      {u"主人が云った。", u"シュジンガイッタ。"},
+      {u"兎に角、行って見よう。", u"トニカク、イッテミヨウ。"},
+      {u"兎に餌をやった。", u"ウサギニエサヲヤッタ。"},
+      {u"試験を行って来た。", u"シケンヲオコナッテキタ。"},
   };
   expectReadings(MecabAnalyzer::shared(), cases);
 }
