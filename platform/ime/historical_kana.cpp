@@ -48,18 +48,19 @@ std::u16string modernKanaSpelling(std::u16string_view text) {
         }
         break;
       case u'ひ':
-        // The continuative before て, た and the past し (思ひて, 言ひた, 思ひし), and right after the
-        // kanji before a kanji or a comma, where a clause or a compound goes on (従ひ独立して, 言ひ難き,
-        // 職権を行ひ、).
-        if ((followsVerbStem(text, i) && isOneOf(next, u"てたし")) ||
+        // The continuative before て, た, the past し and き, and the auxiliaries け(り), つ, ぬ (思ひて,
+        // 言ひた, 思ひし, 言ひけるを, 言ひつ), and right after the kanji before a kanji or a comma,
+        // where a clause or a compound goes on (従ひ独立して, 言ひ難き, 職権を行ひ、).
+        if ((followsVerbStem(text, i) && isOneOf(next, u"てたしきけつぬ")) ||
             (rightAfterKanji(text, i) && (isKanji(next) || isOneOf(next, u"、。")))) {
           modern[i] = u'い';
         }
         break;
       case u'へ':
-        // A lower verb (考へる, 答へて); a particle へ right after a kanji is followed by another
-        // word, which る and て do not start.
-        if (rightAfterKanji(text, i) && isOneOf(next, u"るて")) modern[i] = u'え';
+        // A lower verb (考へる, 答へて) and the conditional of an upper one (食へば, 言へど), and their
+        // negative (考へず); a particle へ right after a kanji is followed by another word, which
+        // these kana do not start.
+        if (rightAfterKanji(text, i) && isOneOf(next, u"るてばどず")) modern[i] = u'え';
         break;
       default:
         break;

@@ -49,6 +49,8 @@ bool isNumeralChar(char16_t unit) {
     case u'万':
     case u'億':
     case u'兆':
+    case u'廿':
+    case u'卅':
       return true;
     default:
       return false;
@@ -77,6 +79,12 @@ std::optional<std::int64_t> valueOf(u16string_view numerals) {
       current =
           digitPending ? current * 10 + static_cast<std::int64_t>(digit) : static_cast<std::int64_t>(digit);
       digitPending = true;
+      continue;
+    }
+    // 廿 and 卅, the older ways of writing 二十 and 三十 (廿八日).
+    if (unit == u'廿' || unit == u'卅') {
+      if (digitPending) return std::nullopt;
+      section += unit == u'廿' ? 20 : 30;
       continue;
     }
     std::int64_t place = 0;
@@ -298,6 +306,7 @@ constexpr Counter kCounters[] = {
     {u"袋", u"フクロ", SoundClass::None, 0},
     {u"皿", u"サラ", SoundClass::None, 0},
     {u"棹", u"サオ", SoundClass::None, 0},
+    {u"坪", u"ツボ", SoundClass::T, 0},
 };
 
 bool isOneOfCounters(u16string_view surface, std::initializer_list<u16string_view> names) {
@@ -312,7 +321,7 @@ const Counter* counterNamed(u16string_view surface) {
 }
 
 bool countsNatively(const Counter& counter) {
-  return isOneOfCounters(counter.surface, {u"部屋", u"晩", u"箱", u"袋", u"皿", u"棹"});
+  return isOneOfCounters(counter.surface, {u"部屋", u"晩", u"箱", u"袋", u"皿", u"棹", u"坪"});
 }
 
 // Days of the month and counted days that have a reading of their own.

@@ -89,6 +89,11 @@ TEST(ImeReadingAdjustmentsTest, ReadsNumeralsWithTheirCounters) {
       {u"百二十五里", u"ヒャクニジュウゴリ"},
       {u"三幅", u"サンプク"},
       {u"一棹", u"ヒトサオ"},
+      {u"四十坪", u"ヨンジュッツボ"},
+      {u"一坪", u"ヒトツボ"},
+      // 廿 and 卅 for 二十 and 三十.
+      {u"廿八日", u"ニジュウハチニチ"},
+      {u"卅日", u"サンジュウニチ"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(MecabAnalyzer::shared().parse(c.text)), c.reading) << utf16ToUtf8(c.text);
