@@ -189,7 +189,7 @@ int run(const Options& options) {
     levels = orvanta::reading::schoolLevelsIfInstalled();
     if (levels == nullptr && !options.quiet) {
       std::cerr << kProgram << ": the runs have no \"grade\": "
-                << orvanta::platform::KanjiDictionary::sharedKanjidic2().kanjidic2Path()
+                << orvanta::platform::KanjiDictionary::sharedGrades().kanjidic2Path()
                 << " is missing (install kanjidic-xml)\n";
     }
   }

@@ -26,7 +26,7 @@ class DictionaryLevels final : public engine::KanjiLevels {
 
 std::string missingDetail(int aboveLevel) {
   const std::string scope = engine::scopeLevelName(aboveLevel);
-  const std::string path = platform::KanjiDictionary::sharedKanjidic2().kanjidic2Path();
+  const std::string path = platform::KanjiDictionary::sharedGrades().kanjidic2Path();
   return "the scope " + scope + " needs the school grades of the kanji from KANJIDIC2, and " +
          (path.empty() ? std::string("no KANJIDIC2 file is named") : path + " cannot be read") +
          ": install kanjidic-xml, or use the scope all";
@@ -49,7 +49,7 @@ SchoolGradesMissing::SchoolGradesMissing(int aboveLevel)
     : Error(missingMessage(aboveLevel), missingDetail(aboveLevel)) {}
 
 const engine::KanjiLevels* schoolLevelsIfInstalled() {
-  const platform::KanjiDictionary& dictionary = platform::KanjiDictionary::sharedKanjidic2();
+  const platform::KanjiDictionary& dictionary = platform::KanjiDictionary::sharedGrades();
   if (!dictionary.hasGrades()) return nullptr;
   static const DictionaryLevels levels(dictionary);
   return &levels;

@@ -78,29 +78,6 @@ std::string_view elementText(std::string_view xml, std::string_view open) {
   return end == std::string_view::npos ? std::string_view() : xml.substr(start, end - start);
 }
 
-// A reading of KANJIDIC2 (UTF-8) as UTF-16 when it is kana of `first` to `last` alone, with a "."
-// where `dot` allows one; else empty. Readings with "-", which stand only at a word's start or end,
-// are left out.
-std::u16string kanaOf(std::string_view text, char16_t first, char16_t last, bool dot) {
-  std::u16string reading;
-  for (std::size_t at = 0; at < text.size();) {
-    if (dot && text[at] == '.' && !reading.empty() && reading.find(u'.') == std::u16string::npos) {
-      reading.push_back(u'.');
-      ++at;
-      continue;
-    }
-    if (at + 3 > text.size()) return {};
-    const auto a = static_cast<unsigned char>(text[at]), b = static_cast<unsigned char>(text[at + 1]),
-               c = static_cast<unsigned char>(text[at + 2]);
-    if (a != 0xE3 || (b & 0xC0) != 0x80 || (c & 0xC0) != 0x80) return {};
-    const auto unit = static_cast<char16_t>((a & 0x0F) << 12 | (b & 0x3F) << 6 | (c & 0x3F));
-    if ((unit < first || unit > last) && unit != u'\u30FC') return {};
-    reading.push_back(unit);
-    at += 3;
-  }
-  return !reading.empty() && reading.back() != u'.' ? reading : std::u16string();
-}
-
 }  // namespace
 
 bool KanjiDictionary::isJisX0208Kanji(char32_t kanji) {
@@ -135,7 +112,7 @@ const KanjiDictionary& KanjiDictionary::shared() {
 
 const KanjiDictionary* KanjiDictionary::sharedIfLoaded() { return sharedDictionary.load(); }
 
-const KanjiDictionary& KanjiDictionary::sharedKanjidic2() {
+const KanjiDictionary& KanjiDictionary::sharedGrades() {
   static std::once_flag gradesLoaded;
   static const KanjiDictionary* grades = nullptr;
   std::call_once(gradesLoaded, [] {
@@ -188,8 +165,6 @@ bool KanjiDictionary::readKanjidic2(const std::string& path) {
   };
   if (!readGzipFileInParts(path, takeCharacters)) return false;
   grades_ = std::move(read.grades_);
-  soundReadings_ = std::move(read.soundReadings_);
-  nativeReadings_ = std::move(read.nativeReadings_);
   for (const auto& [kanji, form] : read.standardForms_) standardForms_.emplace(kanji, form);
   return true;
 }
@@ -200,23 +175,6 @@ void KanjiDictionary::takeCharacter(std::string_view character) {
   if (kanji == 0) return;
   const std::string_view grade = elementText(character, "<grade>");
   if (!grade.empty()) grades_[kanji] = static_cast<std::uint8_t>(std::atoi(std::string(grade).c_str()));
-  if (const std::u16string sound =
-          kanaOf(elementText(character, "<reading r_type=\"ja_on\">"), u'\u30A1', u'\u30F6', false);
-      !sound.empty()) {
-    soundReadings_.emplace(kanji, sound);
-  }
-  // <reading r_type="ja_kun">おそ.れる</reading>, each of them.
-  constexpr std::string_view kNative = "<reading r_type=\"ja_kun\">";
-  std::u16string natives;
-  for (std::size_t open = character.find(kNative); open != std::string_view::npos;
-       open = character.find(kNative, open + 1)) {
-    const std::u16string native =
-        kanaOf(elementText(character.substr(open), kNative), u'\u3041', u'\u3096', true);
-    if (native.empty()) continue;
-    natives += native;
-    natives.push_back(u'/');
-  }
-  if (!natives.empty()) nativeReadings_.emplace(kanji, std::move(natives));
   if (isJisX0208Kanji(kanji)) return;
   // <variant var_type="jis208">1-25-66</variant>, <variant var_type="ucs">9AD8</variant>: the
   // first that names a kanji of JIS X 0208.
@@ -326,24 +284,6 @@ std::optional<char32_t> KanjiDictionary::standardFormOf(char32_t kanji) const {
   const auto found = standardForms_.find(kanji);
   if (found == standardForms_.end()) return std::nullopt;
   return found->second;
-}
-
-std::u16string_view KanjiDictionary::soundReadingOf(char32_t kanji) const {
-  const auto found = soundReadings_.find(kanji);
-  return found == soundReadings_.end() ? std::u16string_view() : std::u16string_view(found->second);
-}
-
-std::vector<std::u16string_view> KanjiDictionary::nativeReadingsOf(char32_t kanji) const {
-  std::vector<std::u16string_view> readings;
-  const auto found = nativeReadings_.find(kanji);
-  if (found == nativeReadings_.end()) return readings;
-  const std::u16string_view all = found->second;
-  for (std::size_t at = 0; at < all.size();) {
-    const std::size_t slash = all.find(u'/', at);
-    readings.push_back(all.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return readings;
 }
 
 int KanjiDictionary::gradeOf(char32_t kanji) const {

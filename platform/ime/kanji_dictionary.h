@@ -31,11 +31,10 @@ class KanjiDictionary {
   static const KanjiDictionary& shared();
   // The shared dictionary when something has used it, else null.
   static const KanjiDictionary* sharedIfLoaded();
-  // What KANJIDIC2 alone tells (the grades and the readings), read on first use from
-  // debianSources()' KANJIDIC2 only (a tenth of a second less than the whole dictionary, and none
-  // of Unihan's tables in memory): the shared dictionary when it is loaded already, else a
-  // dictionary of this process without the standard forms of Unihan and UnicodeData.
-  static const KanjiDictionary& sharedKanjidic2();
+  // The grades alone, read on first use from debianSources()' KANJIDIC2 only (a tenth of a second
+  // less than the whole dictionary): the shared dictionary when it is loaded already, else a
+  // dictionary of this process without the standard forms.
+  static const KanjiDictionary& sharedGrades();
 
   KanjiDictionary() = default;
   // Reads the sources; a file that is missing or cannot be read adds nothing and is named in
@@ -51,12 +50,6 @@ class KanjiDictionary {
   // KANJIDIC2's grade of `kanji`: 1 to 6 the grade of elementary school that teaches it, 8 the
   // rest of the jōyō kanji, 9 and 10 the kanji for names; 0 when it has none.
   int gradeOf(char32_t kanji) const;
-  // KANJIDIC2's first Sino-Japanese reading of `kanji` in katakana (膵 スイ, 窩 カ), the sound it
-  // has in the compounds of technical words; empty when it has none or KANJIDIC2 was not read.
-  std::u16string_view soundReadingOf(char32_t kanji) const;
-  // KANJIDIC2's native readings of `kanji`, in its order, as hiragana with a "." before the
-  // okurigana of those that have them (霙 みぞれ; 惧 おそ.れる; 敢 あ.えて, あ.えない, あ.えず).
-  std::vector<std::u16string_view> nativeReadingsOf(char32_t kanji) const;
   // Whether the grades were read: KANJIDIC2 was found and holds them.
   bool hasGrades() const { return !grades_.empty(); }
   // The KANJIDIC2 file that was read, or was looked for.
@@ -76,8 +69,6 @@ class KanjiDictionary {
 
   std::unordered_map<char32_t, char32_t> standardForms_;
   std::unordered_map<char32_t, std::uint8_t> grades_;
-  std::unordered_map<char32_t, std::u16string> soundReadings_;
-  std::unordered_map<char32_t, std::u16string> nativeReadings_;  // each ends in a "/"
   std::vector<std::string> missing_;
   std::string kanjidic2_;
 };

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ime/kanji_dictionary.h"
+#include "platform/ime/kanji_readings.h"
 #include "platform/ime/reading_rules.h"
 
 namespace orvanta::platform {
@@ -840,7 +840,7 @@ std::vector<u16string> formsOf(u16string_view okurigana) {
 u16string nativeReadingBefore(char16_t kanji, u16string_view after) {
   u16string best;
   std::size_t bestWritten = 0;
-  for (const u16string_view native : KanjiDictionary::sharedKanjidic2().nativeReadingsOf(kanji)) {
+  for (const u16string_view native : kanjiNativeReadings(kanji)) {
     const std::size_t dot = native.find(u'.');
     if (dot == u16string_view::npos) continue;
     for (const u16string& form : formsOf(native.substr(dot + 1))) {
@@ -863,7 +863,7 @@ u16string nativeReadingBefore(char16_t kanji, u16string_view after) {
 // exactly one; else empty.
 u16string onlyNounReadingOf(char16_t kanji) {
   u16string found;
-  for (const u16string_view native : KanjiDictionary::sharedKanjidic2().nativeReadingsOf(kanji)) {
+  for (const u16string_view native : kanjiNativeReadings(kanji)) {
     if (native.find(u'.') != u16string_view::npos) continue;
     if (!found.empty()) return {};
     found.assign(native);
@@ -920,10 +920,9 @@ void readUnknownKanjiBySound(std::vector<Morpheme>& analysis) {
       continue;
     }
     if (!inCompound || (kanaAfter && !particleAfter)) continue;
-    const KanjiDictionary& kanji = KanjiDictionary::sharedKanjidic2();
     u16string reading;
     for (const char16_t unit : word.surface) {
-      u16string sound(kanji.soundReadingOf(unit));
+      u16string sound(kanjiSoundReading(unit));
       if (sound.empty()) {
         reading.clear();
         break;
@@ -1085,7 +1084,7 @@ void readGivenNames(std::vector<Morpheme>& analysis) {
     const auto end = std::find_if(std::begin(kNameEnds), std::end(kNameEnds),
                                   [&](const auto& entry) { return entry.first == second.surface; });
     if (end == std::end(kNameEnds)) continue;
-    u16string sound(KanjiDictionary::sharedKanjidic2().soundReadingOf(first.surface[0]));
+    u16string sound(kanjiSoundReading(first.surface[0]));
     if (sound.empty()) continue;
     u16string ending(end->second);
     joinSounds(sound, ending);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ime/kanji_dictionary.h"
+#include "platform/ime/kanji_readings.h"
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/locale/utf.h"
 #include "tests/accuracy/analysis_readings.h"
@@ -412,8 +412,7 @@ TEST(ImeReadingAdjustmentsTest, ReadsHonorificsBeginningsNodesAndMemorialsByThei
 // joined as compounds join them; alone, a noun before a particle takes KANJIDIC2's one native reading
 // of it, and otherwise they stay unread.
 TEST(ImeReadingAdjustmentsTest, ReadsUnknownKanjiOfACompoundByTheirSounds) {
-  if (KanjiDictionary::sharedKanjidic2().soundReadingOf(U'膵').empty())
-    GTEST_SKIP() << "KANJIDIC2 is not installed";
+  if (kanjiSoundReading(U'膵').empty()) GTEST_SKIP() << "built without KANJIDIC2";
   const TextReading texts[] = {
       {u"膵頭部癌の術後である。", u"スイトウブガンノジュツゴデアル。"},
       {u"鼠径部の膨隆を認めた。", u"ソケイブノボウリュウヲミトメタ。"},
@@ -441,8 +440,7 @@ TEST(ImeReadingAdjustmentsTest, ReadsUnknownKanjiOfACompoundByTheirSounds) {
 // A kanji that IPAdic does not know, with okurigana after it, takes the reading of KANJIDIC2 that
 // the okurigana fit: as written there, conjugated, or with more or less of the word in kana.
 TEST(ImeReadingAdjustmentsTest, ReadsAnUnknownKanjiByTheOkuriganaAfterIt) {
-  if (KanjiDictionary::sharedKanjidic2().nativeReadingsOf(U'惧').empty())
-    GTEST_SKIP() << "KANJIDIC2 is not installed";
+  if (kanjiNativeReadings(U'惧').empty()) GTEST_SKIP() << "built without KANJIDIC2";
   const struct {
     std::vector<Morpheme> analysis;
     std::u16string_view reading;
@@ -484,8 +482,7 @@ TEST(ImeReadingAdjustmentsTest, ReadsCompoundsOfAnatomyByTheirSounds) {
 // A given name that IPAdic cuts into two names of one kanji is read as one, after a family name;
 // the names it knows keep its readings.
 TEST(ImeReadingAdjustmentsTest, ReadsAGivenNameCutInTwoAsOne) {
-  if (KanjiDictionary::sharedKanjidic2().soundReadingOf(U'聡').empty())
-    GTEST_SKIP() << "KANJIDIC2 is not installed";
+  if (kanjiSoundReading(U'聡').empty()) GTEST_SKIP() << "built without KANJIDIC2";
   const TextReading cases[] = {
       {u"藤井聡太さんが勝った。", u"フジイソウタサンガカッタ。"},
       {u"内村航平氏が語った。", u"ウチムラコウヘイシガカタッタ。"},
