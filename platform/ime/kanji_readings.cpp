@@ -1,6 +1,7 @@
 #include "platform/ime/kanji_readings.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 namespace orvanta::platform {
@@ -17,7 +18,18 @@ constexpr KanjiReadings kReadings[] = {
     {0x10FFFF, u"", u""},  // ends the table, which is empty without KANJIDIC2; no kanji is U+10FFFF
 };
 
+// The entry of each kanji of the basic plane by its code, found at once: the analysis asks for
+// kanji again and again. Those of the other planes are looked for in the sorted table.
 const KanjiReadings* find(char32_t kanji) {
+  static constexpr std::uint16_t kNone = UINT16_MAX;
+  static const std::vector<std::uint16_t> basicPlane = [] {
+    std::vector<std::uint16_t> index(0x10000, kNone);
+    for (std::size_t i = 0; i + 1 < std::size(kReadings); ++i) {
+      if (kReadings[i].kanji < 0x10000) index[kReadings[i].kanji] = static_cast<std::uint16_t>(i);
+    }
+    return index;
+  }();
+  if (kanji < 0x10000) return basicPlane[kanji] == kNone ? nullptr : &kReadings[basicPlane[kanji]];
   const auto found = std::lower_bound(std::begin(kReadings), std::end(kReadings), kanji,
                                       [](const KanjiReadings& entry, char32_t k) { return entry.kanji < k; });
   return found != std::end(kReadings) && found->kanji == kanji && kanji != 0x10FFFF ? found : nullptr;

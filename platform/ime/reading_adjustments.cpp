@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -947,7 +948,18 @@ void readUnknownKanjiBySound(std::vector<Morpheme>& analysis) {
 constexpr u16string_view kAnatomyKanji =
     u"骨筋腱膜腸胃肺肝腎脳脊椎頸頚臍腋踵脛腓橈窩顆腺靭靱臼肋胸腹腰肩膝肘腕顎眼脈趾膵膀胱嚢咽喉";
 
-bool isAnatomyKanji(char16_t unit) { return kAnatomyKanji.find(unit) != u16string_view::npos; }
+// The units of a set of kanji as bits, to be tested at once: this runs on every analysis.
+template <typename Units>
+std::bitset<0x10000> bitsOf(const Units& units) {
+  std::bitset<0x10000> bits;
+  for (const char16_t unit : units) bits.set(unit);
+  return bits;
+}
+
+bool isAnatomyKanji(char16_t unit) {
+  static const std::bitset<0x10000> anatomy = bitsOf(kAnatomyKanji);
+  return anatomy.test(unit);
+}
 
 // Words that the analysis reads by their native readings and that anatomy reads by their Sino-
 // Japanese ones, inside its compounds.
@@ -1018,13 +1030,22 @@ void readAnatomyCompounds(std::vector<Morpheme>& analysis) {
     }
     std::size_t end = start + 1;
     while (end < analysis.size() && allIdeographs(analysis[end].surface)) ++end;
+    if (end - start < 2) {
+      start = end;
+      continue;
+    }
     std::size_t anatomyKanji = 0;
     for (std::size_t k = start; k < end; ++k) {
       anatomyKanji += std::count_if(analysis[k].surface.begin(), analysis[k].surface.end(), isAnatomyKanji);
     }
-    for (std::size_t k = start; end - start >= 2 && anatomyKanji >= 1 && k < end; ++k) {
+    static const std::bitset<0x10000> firstUnits = [] {
+      std::u16string units;
+      for (const AnatomySound& entry : kAnatomySounds) units.push_back(entry.surface.front());
+      return bitsOf(units);
+    }();
+    for (std::size_t k = start; anatomyKanji >= 1 && k < end; ++k) {
       Morpheme& word = analysis[k];
-      if (word.userWord) continue;
+      if (word.userWord || word.surface.size() > 2 || !firstUnits.test(word.surface.front())) continue;
       const auto own =
           static_cast<std::size_t>(std::count_if(word.surface.begin(), word.surface.end(), isAnatomyKanji));
       if (anatomyKanji - own < (own > 0 ? 1u : 2u)) continue;
