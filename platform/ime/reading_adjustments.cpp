@@ -791,17 +791,23 @@ char rowOf(char16_t kana) {
   return 0;
 }
 
-// Joins the sound of a kanji to the reading before it in a compound, as Sino-Japanese compounds
-// join their sounds: a ツ or チ before k, s, t or h, and a ク or キ before k, become ッ, and h after
-// ッ becomes p (膝窩 シツ + カ シッカ, 活発 カツ + ハツ カッパツ).
+// Joins the sound of a kanji to the kana before it in a compound, as Sino-Japanese compounds join
+// their sounds: a ツ or チ before k, s, t or h, and a ク or キ before k, become ッ, and h after ッ
+// becomes p (膝窩 シツ + カ シッカ, 活発 カツ + ハツ カッパツ).
+void joinSounds(char16_t& last, char16_t& first) {
+  if (last != u'ツ' && last != u'チ' && last != u'ク' && last != u'キ') return;  // most sounds end otherwise
+  const char row = rowOf(first);
+  if (row == 0 || ((last == u'ク' || last == u'キ') && row != 'k')) return;
+  last = u'ッ';
+  if (row == 'h') first = static_cast<char16_t>(first + 2);  // ハ パ, ヒ ピ, ...
+}
+
+// The same for two readings that meet, and for two sounds that meet at `at` in one reading.
 void joinSounds(u16string& before, u16string& sound) {
-  if (before.empty() || sound.empty()) return;
-  const char row = rowOf(sound.front());
-  const bool doubles = row != 0 && (before.back() == u'ツ' || before.back() == u'チ' ||
-                                    ((before.back() == u'ク' || before.back() == u'キ') && row == 'k'));
-  if (!doubles) return;
-  before.back() = u'ッ';
-  if (row == 'h') sound.front() = static_cast<char16_t>(sound.front() + 2);  // ハ パ, ヒ ピ, ...
+  if (!before.empty() && !sound.empty()) joinSounds(before.back(), sound.front());
+}
+void joinSoundsAt(u16string& reading, std::size_t at) {
+  if (at > 0 && at < reading.size()) joinSounds(reading[at - 1], reading[at]);
 }
 
 // The okurigana of a native reading as the text may write them: as the dictionary has them (れる,
@@ -923,13 +929,14 @@ void readUnknownKanjiBySound(std::vector<Morpheme>& analysis) {
     if (!inCompound || (kanaAfter && !particleAfter)) continue;
     u16string reading;
     for (const char16_t unit : word.surface) {
-      u16string sound(kanjiSoundReading(unit));
+      const u16string_view sound = kanjiSoundReading(unit);
       if (sound.empty()) {
         reading.clear();
         break;
       }
-      joinSounds(reading, sound);
+      const std::size_t at = reading.size();
       reading += sound;
+      joinSoundsAt(reading, at);
     }
     // Joined to a kanji before it that was read by its sound too (悉 + 皆 シッカイ, 膝 シツ + 窩 シッカ).
     if (!reading.empty() && i > 0 && (readBySound == i || analysis[i - 1].surface.size() == 1) &&
