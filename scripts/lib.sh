@@ -16,7 +16,8 @@ ORVANTA_PACKAGES=(
   cmake g++ make python3 pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   mecab libmecab-dev mecab-ipadic-utf8 mecab-utils skkdic-extra zlib1g-dev libbz2-dev
-  # The standard forms of variant kanji (髙 → 高), read at run time: KANJIDIC2 and Unicode's data.
+  # The standard forms of variant kanji (髙 → 高), read at run time: KANJIDIC2 and Unicode's data;
+  # KANJIDIC2 also gives the table of single kanji's readings built into the program.
   kanjidic-xml unicode-data
   libsystemd-dev dbus dbus-daemon
   qt6-base-dev libgl-dev xvfb xauth fonts-ipafont-gothic xdg-utils qt6-translations-l10n openbox
