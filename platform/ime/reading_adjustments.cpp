@@ -15,6 +15,7 @@
 
 #include "platform/ime/kanji_readings.h"
 #include "platform/ime/reading_rules.h"
+#include "platform/locale/kana.h"
 
 namespace orvanta::platform {
 namespace {
@@ -672,6 +673,12 @@ bool isOneOf(u16string_view word, std::initializer_list<u16string_view> words) {
 }
 
 bool isKanaUnit(char16_t unit) { return unit >= u'\u3041' && unit <= u'\u30FA'; }
+bool isHiraganaUnit(char16_t unit) { return unit >= u'\u3041' && unit <= u'\u3096'; }
+
+// A word of kanji alone, none of them 々 or a kana.
+bool allIdeographs(u16string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isIdeograph);
+}
 
 // The user's own word rules, tried after the program's; none until a user dictionary sets them.
 std::mutex userRulesMutex;
@@ -862,8 +869,7 @@ u16string nativeReadingBefore(char16_t kanji, u16string_view after) {
       }
     }
   }
-  for (char16_t& unit : best) unit = static_cast<char16_t>(unit + 0x60);
-  return best;
+  return toKatakana(best);
 }
 
 // KANJIDIC2's native reading of `kanji` without okurigana (霙 みぞれ) in katakana, when it has
@@ -875,18 +881,15 @@ u16string onlyNounReadingOf(char16_t kanji) {
     if (!found.empty()) return {};
     found.assign(native);
   }
-  for (char16_t& unit : found) unit = static_cast<char16_t>(unit + 0x60);
-  return found;
+  return toKatakana(found);
 }
 
-// A word of kanji that the dictionary does not know has no reading. Inside a compound (膵頭部,
-// 膨隆, 胸鎖乳突筋) such kanji are read by their Sino-Japanese sounds from KANJIDIC2, the way
-// compounds of technical words are read; a kanji that stands alone keeps no reading, since its
-// sense is not known.
-void readUnknownKanjiBySound(std::vector<Morpheme>& analysis) {
-  const auto allIdeographs = [](u16string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), isIdeograph);
-  };
+// A word of kanji that the dictionary does not know has no reading; KANJIDIC2's readings give it
+// one where the text around it tells which. Inside a compound (膵頭部, 膨隆, 胸鎖乳突筋) such kanji
+// are read by their Sino-Japanese sounds, the way compounds of technical words are read; one kanji
+// before okurigana takes the native reading that they fit (惧れる), and before a particle its only
+// native reading (霙が). A kanji alone otherwise keeps no reading, since its sense is not known.
+void readUnknownKanji(std::vector<Morpheme>& analysis) {
   std::size_t readBySound = 0;  // one past the last word read by its sounds; 0 for none
   for (std::size_t i = 0; i < analysis.size(); ++i) {
     Morpheme& word = analysis[i];
@@ -899,8 +902,7 @@ void readUnknownKanjiBySound(std::vector<Morpheme>& analysis) {
     // Okurigana after it (見做し, 殆んど) make it a native word, whose sound is not its reading;
     // a particle (膨隆を, 膵体部に) leaves it a noun, which a compound reads by its sounds.
     const bool kanaAfter = i + 1 < analysis.size() && !analysis[i + 1].surface.empty() &&
-                           analysis[i + 1].surface.front() >= u'\u3041' &&
-                           analysis[i + 1].surface.front() <= u'\u3096';
+                           isHiraganaUnit(analysis[i + 1].surface.front());
     const bool particleAfter =
         kanaAfter && isOneOf(analysis[i + 1].surface, {u"の", u"を", u"に", u"が", u"は", u"と", u"で", u"も",
                                                        u"へ", u"や", u"から", u"まで", u"より"});
@@ -909,11 +911,7 @@ void readUnknownKanjiBySound(std::vector<Morpheme>& analysis) {
       u16string after;
       for (std::size_t k = i + 1; k < analysis.size() && after.size() < 6; ++k) {
         const u16string_view next = analysis[k].surface;
-        if (next.empty() || !std::all_of(next.begin(), next.end(), [](char16_t unit) {
-              return unit >= u'\u3041' && unit <= u'\u3096';
-            })) {
-          break;
-        }
+        if (next.empty() || !std::all_of(next.begin(), next.end(), isHiraganaUnit)) break;
         after += next;
       }
       word.reading = nativeReadingBefore(word.surface.front(), after);
@@ -1024,12 +1022,15 @@ constexpr AnatomySound kAnatomySounds[] = {
 // A compound of anatomy is a run of kanji words that names parts of the body (腸腰筋, 足底腱膜炎,
 // 肩甲骨内側縁). Its words that the analysis read natively take their Sino-Japanese readings (腸腰筋
 // ちょうようきん, not ちょうこしすじ) where the other words of the run hold a kanji of the body, two
-// for a word that is not one itself (舟状骨骨折: 舟 しゅう; 右足骨折 keeps あし), and join their
-// sounds to the word after them (膝関節 しっかんせつ). 政府筋 and 肩や腰 stay as they are.
+// for a word that is not one itself (舟状骨骨折: 舟 しゅう; 右足骨折 keeps あし), and a word of one kanji
+// joins its sound to another beside it as the two kanji of a word do (膝 + 窩 しっか). 政府筋 and 肩や腰
+// stay as they are.
 void readAnatomyCompounds(std::vector<Morpheme>& analysis) {
-  const auto allIdeographs = [](u16string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), isIdeograph);
-  };
+  static const std::bitset<0x10000> firstUnits = [] {
+    std::u16string units;
+    for (const AnatomySound& entry : kAnatomySounds) units.push_back(entry.surface.front());
+    return bitsOf(units);
+  }();
   for (std::size_t start = 0; start < analysis.size();) {
     if (!allIdeographs(analysis[start].surface)) {
       ++start;
@@ -1045,11 +1046,6 @@ void readAnatomyCompounds(std::vector<Morpheme>& analysis) {
     for (std::size_t k = start; k < end; ++k) {
       anatomyKanji += std::count_if(analysis[k].surface.begin(), analysis[k].surface.end(), isAnatomyKanji);
     }
-    static const std::bitset<0x10000> firstUnits = [] {
-      std::u16string units;
-      for (const AnatomySound& entry : kAnatomySounds) units.push_back(entry.surface.front());
-      return bitsOf(units);
-    }();
     for (std::size_t k = start; anatomyKanji >= 1 && k < end; ++k) {
       Morpheme& word = analysis[k];
       if (word.userWord || word.surface.size() > 2 || !firstUnits.test(word.surface.front())) continue;
@@ -1086,13 +1082,13 @@ constexpr std::pair<u16string_view, u16string_view> kNameEnds[] = {
     {u"治", u"ジ"},   {u"彦", u"ヒコ"},
 };
 
+}  // namespace
+
 // A given name that IPAdic does not know is cut into two names of one kanji each, read as names
 // of their own (藤井 + 聡 さとし + 太 ふとし, 内村 + 航 わたる + 平 たいら). After a name, such a pair
 // whose second kanji ends given names (平, 太, 介, 次郎, ...) is one given name: the first kanji takes
 // its Sino-Japanese sound and the second the reading that it has there (そうた, こうへい), as most
 // such names are read. Names that IPAdic knows are one word, and stay as it reads them.
-}  // namespace
-
 void readGivenNames(std::vector<Morpheme>& analysis) {
   for (std::size_t i = 0; i + 2 < analysis.size(); ++i) {
     const Morpheme& family = analysis[i];
@@ -1183,7 +1179,7 @@ void setUserReadingRules(ReadingRules rules) {
 
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
   readAnatomyCompounds(analysis);
-  readUnknownKanjiBySound(analysis);
+  readUnknownKanji(analysis);
   joinGluedReadings(analysis);
   splitMinutesFromFractions(analysis);
   analysis = readNumbers(std::move(analysis));
@@ -1216,7 +1212,7 @@ std::u16string_view learnedReadingFor(std::u16string_view text) {
 void ReadingRanker::start(std::u16string_view text, std::u16string_view preferred) {
   preferred_.assign(preferred);
   std::size_t start = text.size();
-  while (start > 0 && text[start - 1] >= u'\u3041' && text[start - 1] <= u'\u3096') --start;
+  while (start > 0 && isHiraganaUnit(text[start - 1])) --start;
   okurigana_.assign(text.substr(start));
   for (char16_t& unit : okurigana_) unit = static_cast<char16_t>(unit + 0x60);  // katakana
   alone_ = okurigana_.empty();

@@ -56,6 +56,14 @@ std::u16string toHiragana(std::u16string_view text) {
   return out;
 }
 
+std::u16string toKatakana(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& unit : out) {
+    if ((unit >= 0x3041 && unit <= 0x3096) || unit == u'ゝ' || unit == u'ゞ') unit += 0x60;
+  }
+  return out;
+}
+
 bool isReadingKana(char16_t unit) noexcept {
   return (unit >= u'\u3041' && unit <= u'\u3096') || (unit >= u'\u30A1' && unit <= u'\u30FA') ||
          (unit >= u'\u309D' && unit <= u'\u309E') || (unit >= u'\u30FC' && unit <= u'\u30FE');

@@ -16,6 +16,10 @@ std::u16string toFullWidth(std::u16string_view text);
 // Katakana U+30A1-U+30F6 to hiragana U+3041-U+3096, ヽヾ to ゝゞ. Everything else is unchanged.
 std::u16string toHiragana(std::u16string_view text);
 
+// Hiragana U+3041-U+3096 to katakana U+30A1-U+30F6, ゝゞ to ヽヾ (LCMAP_KATAKANA). Everything else is
+// unchanged.
+std::u16string toKatakana(std::u16string_view text);
+
 // Whether `unit` may stand in a reading: hiragana, full-width katakana, the long-vowel mark ー and
 // the kana iteration marks ゝゞヽヾ.
 bool isReadingKana(char16_t unit) noexcept;

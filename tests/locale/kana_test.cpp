@@ -57,6 +57,13 @@ TEST(KanaTest, HiraganaMapsTheKatakanaBlockAndIterationMarks) {
   for (const auto& c : cases) EXPECT_EQ(toHiragana(c.input), c.expected);
 }
 
+// The way back: the hiragana block and its iteration marks, the rest as it is.
+TEST(KanaTest, KatakanaMapsTheHiraganaBlockAndIterationMarks) {
+  EXPECT_EQ(toKatakana(u"ぁあかがんゔゕゖゝゞ"), u"ァアカガンヴヵヶヽヾ");
+  EXPECT_EQ(toKatakana(u"ー・漢字カナABCｶ"), u"ー・漢字カナABCｶ");
+  EXPECT_EQ(toHiragana(toKatakana(u"おそれる")), u"おそれる");
+}
+
 TEST(KanaTest, FullWidthThenHiraganaNormalisesAHalfWidthReading) {
   EXPECT_EQ(toHiragana(toFullWidth(u"ﾄｳｷｮｳ ﾀﾜｰ")), u"とうきょう\u3000たわー");
   EXPECT_EQ(toHiragana(toFullWidth(u"ｳﾞｧｲｵﾘﾝ")), u"ゔぁいおりん");
