@@ -26,6 +26,7 @@
 
 #include "platform/ime/index_cache.h"
 #include "platform/locale/cp932.h"
+#include "platform/locale/kana.h"
 #include "platform/locale/utf.h"
 
 namespace orvanta::platform {
@@ -34,6 +35,11 @@ namespace {
 constexpr const char* kDefaultPath = "/usr/share/skk/utf8/SKK-JISYO.L.utf8";
 constexpr const char* kDefaultPlacePaths =
     "/usr/share/skk/SKK-JISYO.geo:/usr/share/skk/SKK-JISYO.station:/usr/share/skk/SKK-JISYO.fullname";
+constexpr const char* kDefaultNamePath = "/usr/share/skk/SKK-JISYO.jinmei";
+// The annotations of a given name and of a person's name in SKK's dictionary of personal names
+// ("名" and "人名" in EUC-JP); family names are marked "姓".
+constexpr std::string_view kGivenNameMark = "\xCC\xBE";
+constexpr std::string_view kPersonalNameMark = "\xBF\xCD\xCC\xBE";
 // The annotation of a person's full name in SKK's dictionaries ("フルネーム" in EUC-JP).
 constexpr std::string_view kFullNameMark = "\xA5\xD5\xA5\xEB\xA5\xCD\xA1\xBC\xA5\xE0";
 // The words that name the kind of a place, which a name of the places' dictionaries must end in.
@@ -277,9 +283,27 @@ bool sameFile(const SourceRecord& a, const SourceRecord& b) {
 
 // What a file that gave no entry is said to hold.
 std::string holdsNoEntry(CompoundDictionary::Kind kind) {
-  return kind == CompoundDictionary::Kind::Words
-             ? "holds no word in SKK's dictionary format (UTF-8)"
-             : "holds no name of a place in SKK's dictionary format (EUC-JP)";
+  switch (kind) {
+    case CompoundDictionary::Kind::Words:
+      return "holds no word in SKK's dictionary format (UTF-8)";
+    case CompoundDictionary::Kind::Places:
+      return "holds no name of a place in SKK's dictionary format (EUC-JP)";
+    case CompoundDictionary::Kind::GivenNames:
+      break;
+  }
+  return "holds no given name in SKK's dictionary format (EUC-JP)";
+}
+
+const char* nameOf(CompoundDictionary::Kind kind) {
+  switch (kind) {
+    case CompoundDictionary::Kind::Words:
+      return "words";
+    case CompoundDictionary::Kind::Places:
+      return "places";
+    case CompoundDictionary::Kind::GivenNames:
+      break;
+  }
+  return "names";
 }
 
 }  // namespace
@@ -364,6 +388,19 @@ const CompoundDictionary& CompoundDictionary::shared() {
     // The user chose the file: what keeps it from being used is said. Without SKK's dictionary
     // installed the readings are IPAdic's alone, as they were before it was used.
     if (chosen) sayProblems("ORVANTA_COMPOUND_DICTIONARY", problems);
+    return loaded;
+  }();
+  return *dictionary;
+}
+
+const CompoundDictionary& CompoundDictionary::sharedGivenNames() {
+  static const CompoundDictionary* const dictionary = [] {
+    auto* loaded = new CompoundDictionary();
+    const char* chosen = std::getenv("ORVANTA_NAME_DICTIONARY");
+    const std::string path = chosen ? chosen : kDefaultNamePath;
+    std::vector<std::string> problems;
+    if (!path.empty()) loaded->loadWithCache({path}, IndexCache::userFolder(), Kind::GivenNames, &problems);
+    if (chosen) sayProblems("ORVANTA_NAME_DICTIONARY", problems);
     return loaded;
   }();
   return *dictionary;
@@ -456,6 +493,11 @@ std::optional<std::size_t> CompoundDictionary::parse(const std::string& path, Ki
       // a given name that the analysis reads apart.
       if (kind == Kind::Places && !isPlaceName(word) && !(annotation.starts_with(kFullNameMark) && word.size() >= 3))
         continue;
+      // A given name (康介;名) or a person's name (志功;人名) of two or three kanji; not a family name.
+      if (kind == Kind::GivenNames &&
+          (word.size() > 3 || (annotation != kGivenNameMark && annotation != kPersonalNameMark))) {
+        continue;
+      }
       append(word, reading);
     }
   }
@@ -762,7 +804,7 @@ bool CompoundDictionary::loadWithCache(const std::vector<std::string>& paths, co
   std::string key = std::to_string(static_cast<int>(kind));
   for (const std::string& path : paths) key += '\n' + path;
   char name[80];
-  std::snprintf(name, sizeof name, "compounds-%s-%u-%016llx.index", kind == Kind::Words ? "words" : "places",
+  std::snprintf(name, sizeof name, "compounds-%s-%u-%016llx.index", nameOf(kind),
                 kIndexVersion, static_cast<unsigned long long>(hashOf(key)));
 
   IndexCache cache(cacheDir);
@@ -1255,6 +1297,75 @@ void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDict
     }
     i = last + 2;
   }
+}
+
+namespace {
+
+// Where a given name of `length` kanji after the family name at `family` ends: one past the last
+// word it stands in, when its kanji are all kanji, not one word of the analysis, and end at the end
+// of a word or before its kana alone (介さ); else 0. `name` gets its kanji.
+std::size_t givenNameEnd(const std::vector<Morpheme>& analysis, std::size_t family, std::size_t length,
+                         std::u16string& name) {
+  name.clear();
+  std::size_t k = family + 1;
+  for (; k < analysis.size() && name.size() < length; ++k) {
+    if (analysis[k].userWord) return 0;
+    name += std::u16string_view(analysis[k].surface).substr(0, length - name.size());
+  }
+  if (name.size() != length || !allKanji(name)) return 0;
+  if (k == family + 2 && analysis[family + 1].surface.size() == length) return 0;  // a word of its own
+  std::size_t before = 0;  // the units of the name in the words before the last
+  for (std::size_t w = family + 1; w + 1 < k; ++w) before += analysis[w].surface.size();
+  const std::u16string_view rest = std::u16string_view(analysis[k - 1].surface).substr(length - before);
+  const bool kanaOnly =
+      std::all_of(rest.begin(), rest.end(), [](char16_t unit) { return unit >= u'\u3041' && unit <= u'\u3096'; });
+  return kanaOnly ? k : 0;
+}
+
+}  // namespace
+
+void readGivenNamesAfterFamilyNames(std::vector<Morpheme>& analysis, const CompoundDictionary& names) {
+  if (names.size() == 0) return;
+  // Built anew only once a name is found: most analyses hold none.
+  std::vector<Morpheme> result;
+  std::size_t copied = 0;  // the words of `analysis` before this are in `result`
+  std::u16string name;
+  for (std::size_t i = 0; i < analysis.size(); ++i) {
+    const Morpheme& family = analysis[i];
+    if (family.wordClass != WordClass::FamilyName || family.userWord || family.surface.empty() ||
+        !isKanji(family.surface.back())) {
+      continue;
+    }
+    for (std::size_t length = 3; length >= 2; --length) {
+      const std::size_t end = givenNameEnd(analysis, i, length, name);
+      if (end == 0) continue;
+      const std::vector<std::u16string_view> readings = names.readingsOf(name);
+      if (readings.size() != 1) continue;
+      // The family name and the words before it, the given name, then the kana after it.
+      if (result.empty()) result.reserve(analysis.size() + 1);
+      for (std::size_t w = copied; w <= i; ++w) result.push_back(std::move(analysis[w]));
+      std::u16string rest;
+      for (std::size_t w = i + 1; w < end; ++w) rest += analysis[w].surface;
+      rest.erase(0, length);
+      Morpheme given;
+      given.surface = name;
+      given.reading.assign(readings.front());
+      given.wordClass = WordClass::ProperNoun;
+      result.push_back(std::move(given));
+      if (!rest.empty()) {
+        Morpheme kana;
+        kana.reading = toKatakana(rest);
+        kana.surface = std::move(rest);
+        result.push_back(std::move(kana));
+      }
+      copied = end;
+      i = end - 1;
+      break;
+    }
+  }
+  if (copied == 0) return;
+  for (std::size_t w = copied; w < analysis.size(); ++w) result.push_back(std::move(analysis[w]));
+  analysis = std::move(result);
 }
 
 }  // namespace orvanta::platform

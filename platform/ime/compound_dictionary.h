@@ -34,11 +34,17 @@ class CompoundDictionary {
   // above. They are looked up only for words that the analysis split, never in place of one word
   // of it: 八代 alone is also a family name (やしろ), 八代市 is the city (やつしろし).
   static const CompoundDictionary& sharedPlaces();
+  // The given names of people (康介, 翔平), from SKK's dictionary of personal names (skkdic-extra,
+  // in EUC-JP): $ORVANTA_NAME_DICTIONARY when set (empty for none), said like the above. They are
+  // looked up only after a family name (readGivenNamesAfterFamilyNames).
+  static const CompoundDictionary& sharedGivenNames();
 
   // What a dictionary file holds: SKK's large dictionary in UTF-8 (every word of two kanji or
   // more), or one of its dictionaries of names in EUC-JP (the names of places and stations that
-  // end in 市, 町, 村, 区, 郡 or 駅, and the full names of people of three kanji or more).
-  enum class Kind : std::uint8_t { Words, Places };
+  // end in 市, 町, 村, 区, 郡 or 駅, and the full names of people of three kanji or more), or its
+  // dictionary of personal names in EUC-JP (the given names of two or three kanji, those that it
+  // marks as given names or as names of people and not as family names).
+  enum class Kind : std::uint8_t { Words, Places, GivenNames };
 
   CompoundDictionary() = default;
   ~CompoundDictionary();
@@ -162,5 +168,11 @@ class CompoundDictionary {
 // count as words of `dictionary` for words that the analysis split (八代 + 市).
 void joinDictionaryCompounds(std::vector<Morpheme>& analysis, const CompoundDictionary& dictionary,
                              const CompoundDictionary* places = nullptr);
+
+// A given name that IPAdic does not know is cut into pieces (北島 + 康 + 介さ + ん). After a family
+// name, the kanji that follow it, three or two, are one given name where `names` gives them one
+// reading only (康介 コウスケ), and the analysis did not make them one word of its own (鈴木 + 社長,
+// 野田 + 佳彦 stay). A piece that the name ends inside keeps its kana (さ).
+void readGivenNamesAfterFamilyNames(std::vector<Morpheme>& analysis, const CompoundDictionary& names);
 
 }  // namespace orvanta::platform

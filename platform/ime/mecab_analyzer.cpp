@@ -99,6 +99,8 @@ WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
   if (startsWith(feature, layout.unidic ? "名詞,普通名詞,サ変" : "名詞,サ変接続,"))
     return WordClass::VerbalNoun;
   if (startsWith(feature, layout.unidic ? "接尾辞,名詞的," : "名詞,接尾,")) return WordClass::NounSuffix;
+  // Both dictionaries write a family name so (IPAdic: 名詞,固有名詞,人名,姓,*,*,北島).
+  if (startsWith(feature, "名詞,固有名詞,人名,姓,")) return WordClass::FamilyName;
   if (startsWith(feature, "名詞,固有名詞,")) return WordClass::ProperNoun;
   if (startsWith(feature, "動詞,")) {
     // The conjugation form is the sixth field in both dictionaries (連用形, 連用形-一般).
@@ -319,6 +321,7 @@ bool sameWords(const std::vector<Morpheme>& a, const std::vector<Morpheme>& b) {
 
 // The adjustments, applied around the user's words: their readings are the user's own.
 std::vector<Morpheme> adjustAroundUserWords(std::vector<Morpheme> analysis) {
+  readGivenNamesAfterFamilyNames(analysis, CompoundDictionary::sharedGivenNames());
   readGivenNames(analysis);
   joinDictionaryCompounds(analysis, CompoundDictionary::shared(), &CompoundDictionary::sharedPlaces());
   if (std::none_of(analysis.begin(), analysis.end(), [](const Morpheme& m) { return m.userWord; })) {

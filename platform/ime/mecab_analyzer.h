@@ -20,7 +20,13 @@ enum class WordClass : std::uint8_t {
   NounSuffix,  // a suffix of nouns (人 of 管理人, 的, 化)
   VerbStem,    // a verb in its continuative form (飲み, 取り, 話し)
   ProperNoun,  // a name of a place or a person (千歳, 八代), never a number with its counter
+  FamilyName,  // a person's family name (北島, 大谷): a proper noun too
 };
+
+// Whether a word of this class is a name of a place or a person.
+constexpr bool isProperNoun(WordClass wordClass) {
+  return wordClass == WordClass::ProperNoun || wordClass == WordClass::FamilyName;
+}
 
 struct Morpheme {
   std::u16string surface;

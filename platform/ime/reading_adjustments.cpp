@@ -561,13 +561,13 @@ std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
     u16string numerals;
     std::size_t next = i;
     while (next < analysis.size() && allNumeral(analysis[next].surface) &&
-           analysis[next].wordClass != WordClass::ProperNoun) {
+           !isProperNoun(analysis[next].wordClass)) {
       numerals += analysis[next++].surface;
     }
     const Counter* counter = nullptr;
     u16string counterSurface;
     std::size_t counterMorphemes = 0;
-    if (next < analysis.size() && analysis[next].wordClass != WordClass::ProperNoun) {
+    if (next < analysis.size() && !isProperNoun(analysis[next].wordClass)) {
       const u16string& surface = analysis[next].surface;
       std::size_t prefix = 0;
       while (prefix < surface.size() && isNumeralChar(surface[prefix])) ++prefix;
@@ -1094,14 +1094,14 @@ void readGivenNames(std::vector<Morpheme>& analysis) {
     const Morpheme& family = analysis[i];
     Morpheme& first = analysis[i + 1];
     Morpheme& second = analysis[i + 2];
-    if (family.wordClass != WordClass::ProperNoun || family.surface.empty() ||
+    if (!isProperNoun(family.wordClass) || family.surface.empty() ||
         !(isIdeograph(family.surface.back()) || family.surface.back() == u'々') ||
-        first.wordClass != WordClass::ProperNoun || second.wordClass != WordClass::ProperNoun ||
+        !isProperNoun(first.wordClass) || !isProperNoun(second.wordClass) ||
         first.surface.size() != 1 || !isIdeograph(first.surface[0]) || first.userWord || second.userWord) {
       continue;
     }
     // The name ends there: no name of one kanji follows (璃 + 花 + 子); 氏 or 選手 may.
-    if (i + 3 < analysis.size() && analysis[i + 3].wordClass == WordClass::ProperNoun &&
+    if (i + 3 < analysis.size() && isProperNoun(analysis[i + 3].wordClass) &&
         analysis[i + 3].surface.size() == 1) {
       continue;
     }

@@ -269,7 +269,7 @@ bool ReadingRules::matches(const Alternative& alternative, const std::vector<Mor
     case Match::VerbStem:
       return inside && wordClass == WordClass::VerbStem;
     case Match::ProperNoun:
-      return inside && wordClass == WordClass::ProperNoun;
+      return inside && isProperNoun(wordClass);
     case Match::KanjiEnd:
       return !surface.empty() && isIdeograph(surface.back());
     case Match::KanaEnd:

@@ -126,6 +126,52 @@ TEST(CompoundDictionaryTest, ReadsTheNamesOfPlacesInEucJp) {
   }
 }
 
+// SKK's dictionary of personal names gives the given names of two or three kanji; they read the
+// kanji after a family name that the analysis cut into pieces, where they have one reading only.
+TEST(CompoundDictionaryTest, ReadsAGivenNameAfterAFamilyName) {
+  const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "names.txt";
+  std::ofstream(path, std::ios::binary)
+      << ";; okuri-nasi entries.\n"
+      << "\xA4\xB3\xA4\xA6\xA4\xB9\xA4\xB1 /\xB9\xAF\xB2\xF0;\xCC\xBE/\n"              // こうすけ /康介;名/
+      << "\xA4\xB7\xA4\xB3\xA4\xA6 /\xBB\xD6\xB8\xF9;\xBF\xCD\xCC\xBE/\n"               // しこう /志功;人名/
+      << "\xA4\xAA\xA4\xAA\xA4\xBF\xA4\xCB /\xC2\xE7\xC3\xAB;\xBF\xCD\xCC\xBE \xC0\xAB/\n"  // おおたに /大谷;人名 姓/
+      << "\xA4\xD2\xA4\xCA /\xCD\xDB\xBA\xDA;\xCC\xBE/\n"                               // ひな /陽菜;名/
+      << "\xA4\xCF\xA4\xEB\xA4\xCA /\xCD\xDB\xBA\xDA;\xCC\xBE/\n"                       // はるな /陽菜;名/
+      << "\xA4\xB7\xA4\xE3\xA4\xC1\xA4\xE7\xA4\xA6 /\xBC\xD2\xC4\xB9;\xCC\xBE/\n"       // しゃちょう /社長;名/
+      << "\xA4\xBF\xA4\xED\xA4\xA6\xA4\xD9\xA4\xA8 /\xC2\xC0\xCF\xBA\xCA\xBC\xB1\xD2;\xCC\xBE/\n";  // たろうべえ /太郎兵衛;名/
+  CompoundDictionary names;
+  ASSERT_TRUE(names.load(path.string(), CompoundDictionary::Kind::GivenNames));
+  EXPECT_EQ(names.readingsOf(u"康介"), std::vector<std::u16string_view>{u"コウスケ"});
+  EXPECT_EQ(names.readingsOf(u"志功"), std::vector<std::u16string_view>{u"シコウ"});
+  EXPECT_TRUE(names.readingsOf(u"大谷").empty());     // a family name
+  EXPECT_TRUE(names.readingsOf(u"太郎兵衛").empty());  // longer than a given name
+
+  const Morpheme kitajima{u"北島", u"キタジマ", false, WordClass::FamilyName};
+  const Morpheme munakata{u"棟方", u"ムナカタ", false, WordClass::FamilyName};
+  const struct {
+    std::vector<Morpheme> analysis;
+    std::string expected;
+  } cases[] = {
+      // The name ends inside a word: its kana stay after it.
+      {{kitajima, {u"康", u"ヤスシ", false, WordClass::ProperNoun}, {u"介さ", u"カイサ"}, {u"ん", u"ン"}},
+       "北島/キタジマ 康介/コウスケ さ/サ ん/ン "},
+      {{{u"の", u"ノ"}, munakata, {u"志", u"ココロザシ"}, {u"功", u"イサオ"}, {u"の", u"ノ"}},
+       "の/ノ 棟方/ムナカタ 志功/シコウ の/ノ "},
+      // Two readings, or one word of the analysis already, or no family name before: as they were.
+      {{kitajima, {u"陽", u"ヨウ"}, {u"菜", u"ナ"}}, "北島/キタジマ 陽/ヨウ 菜/ナ "},
+      {{kitajima, {u"社長", u"シャチョウ"}}, "北島/キタジマ 社長/シャチョウ "},
+      {{{u"北島", u"キタジマ", false, WordClass::ProperNoun}, {u"康", u"ヤスシ"}, {u"介", u"スケ"}},
+       "北島/キタジマ 康/ヤスシ 介/スケ "},
+      // The name would end inside a word that goes on in kanji (介護), or in a word of the user's.
+      {{kitajima, {u"康", u"ヤスシ"}, {u"介護", u"カイゴ"}}, "北島/キタジマ 康/ヤスシ 介護/カイゴ "},
+      {{kitajima, {u"康", u"コウ", true}, {u"介", u"スケ"}}, "北島/キタジマ 康/コウ 介/スケ "},
+  };
+  for (auto c : cases) {
+    readGivenNamesAfterFamilyNames(c.analysis, names);
+    EXPECT_EQ(describe(c.analysis), c.expected);
+  }
+}
+
 // A folder of its own for the tests of the index, removed after each.
 class CompoundDictionaryCacheTest : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ime/compound_dictionary.h"
 #include "platform/ime/kanji_readings.h"
 #include "platform/ime/mecab_analyzer.h"
 #include "platform/locale/utf.h"
@@ -489,6 +490,19 @@ TEST(ImeReadingAdjustmentsTest, ReadsAGivenNameCutInTwoAsOne) {
       {u"小泉進次郎さん", u"コイズミシンジロウサン"},
       {u"泉健太さん", u"イズミケンタサン"},
       {u"河野太郎さん", u"コウノタロウサン"},
+  };
+  expectReadings(MecabAnalyzer::shared(), cases);
+}
+
+// With SKK's dictionary of personal names installed, a given name that IPAdic cuts at a kana
+// (北島 + 康 + 介さ + ん) is read as one after the family name; IPAdic's own names and words stay.
+TEST(ImeReadingAdjustmentsTest, ReadsAGivenNameOfTheNameDictionary) {
+  if (CompoundDictionary::sharedGivenNames().size() == 0) GTEST_SKIP() << "no SKK dictionary of personal names";
+  const TextReading cases[] = {
+      {u"北島康介さんが泳いだ。", u"キタジマコウスケサンガオヨイダ。"},
+      {u"大谷翔平選手", u"オオヤショウヘイセンシュ"},
+      {u"野田佳彦代表", u"ノダヨシヒコダイヒョウ"},
+      {u"鈴木社長が来た。", u"スズキシャチョウガキタ。"},
   };
   expectReadings(MecabAnalyzer::shared(), cases);
 }

@@ -117,6 +117,12 @@ TEST_F(DictionaryEnvironmentTest, WhatIsNotADictionaryIsRefusedWithItsReasonOnce
         "ORVANTA_PLACE_DICTIONARIES: " + missing + ": no such file",
         "ORVANTA_PLACE_DICTIONARIES: " + (dir_ / "once.txt").string() +
             ": holds no name of a place in SKK's dictionary format (EUC-JP)"}},
+      {"given names: a file without an entry",
+       {{"ORVANTA_NAME_DICTIONARY", empty}},
+       {"ORVANTA_NAME_DICTIONARY: " + empty + ": holds no given name in SKK's dictionary format (EUC-JP)"}},
+      {"given names: a folder",
+       {{"ORVANTA_NAME_DICTIONARY", folder}},
+       {"ORVANTA_NAME_DICTIONARY: " + folder + ": it is a directory, not a regular file"}},
       {"an empty value: no dictionary, nothing to say", {{"ORVANTA_COMPOUND_DICTIONARY", ""}}, {}},
   };
   for (const auto& c : cases) {
