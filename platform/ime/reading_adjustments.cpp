@@ -300,6 +300,40 @@ constexpr Counter kCounters[] = {
     {u"錠", u"ジョウ", SoundClass::None, 0},
     {u"畳", u"ジョウ", SoundClass::None, 0, u"ヨ"},
     {u"畳間", u"ジョウマ", SoundClass::None, 0, u"ヨ"},
+    {u"人前", u"ニンマエ", SoundClass::None, 0, u"ヨ", u"シチ"},
+    {u"膳", u"ゼン", SoundClass::None, 0},
+    {u"基", u"キ", SoundClass::K, 0},
+    {u"貫", u"カン", SoundClass::K, 0},
+    {u"局", u"キョク", SoundClass::K, 0},
+    {u"画", u"カク", SoundClass::K, 0},
+    {u"校", u"コウ", SoundClass::K, 0},
+    {u"戸", u"コ", SoundClass::K, 0},
+    {u"献", u"コン", SoundClass::K, 0},
+    {u"級", u"キュウ", SoundClass::K, 0},
+    {u"升", u"ショウ", SoundClass::S, 0},
+    {u"勝", u"ショウ", SoundClass::S, 0},
+    {u"戦", u"セン", SoundClass::S, 0},
+    {u"世帯", u"セタイ", SoundClass::S, 0},
+    {u"周", u"シュウ", SoundClass::S, 0},
+    {u"周年", u"シュウネン", SoundClass::S, 0},
+    {u"周目", u"シュウメ", SoundClass::S, 0},
+    {u"反", u"タン", SoundClass::T, 0},
+    {u"店", u"テン", SoundClass::T, 0},
+    {u"挺", u"チョウ", SoundClass::T, 0},
+    {u"体", u"タイ", SoundClass::T, 0},
+    {u"滴", u"テキ", SoundClass::T, 0},
+    {u"俵", u"ヒョウ", SoundClass::H, u'b'},
+    {u"票", u"ヒョウ", SoundClass::H, u'b'},
+    {u"遍", u"ヘン", SoundClass::H, u'b'},
+    {u"敗", u"ハイ", SoundClass::H, u'p'},
+    {u"篇", u"ヘン", SoundClass::H, u'p'},
+    {u"編", u"ヘン", SoundClass::H, u'p'},
+    {u"拍", u"ハク", SoundClass::H, u'p'},
+    {u"包", u"ホウ", SoundClass::H, u'p'},
+    {u"版", u"ハン", SoundClass::H, u'p'},
+    {u"報", u"ホウ", SoundClass::H, u'p'},
+    {u"服", u"フク", SoundClass::H, u'p'},
+    {u"品", u"ヒン", SoundClass::H, u'p'},
     // Native counters: one and two are counted ひと and ふた (一部屋, 二晩); from three on, the
     // number reads as usual.
     {u"部屋", u"ヘヤ", SoundClass::None, 0},
@@ -309,6 +343,10 @@ constexpr Counter kCounters[] = {
     {u"皿", u"サラ", SoundClass::None, 0},
     {u"棹", u"サオ", SoundClass::None, 0},
     {u"坪", u"ツボ", SoundClass::T, 0},
+    {u"束", u"タバ", SoundClass::None, 0},
+    {u"房", u"フサ", SoundClass::None, 0},
+    {u"口", u"クチ", SoundClass::None, 0},
+    {u"柱", u"ハシラ", SoundClass::None, 0},
 };
 
 bool isOneOfCounters(u16string_view surface, std::initializer_list<u16string_view> names) {
@@ -323,7 +361,8 @@ const Counter* counterNamed(u16string_view surface) {
 }
 
 bool countsNatively(const Counter& counter) {
-  return isOneOfCounters(counter.surface, {u"部屋", u"晩", u"箱", u"袋", u"皿", u"棹", u"坪"});
+  return isOneOfCounters(counter.surface,
+                         {u"部屋", u"晩", u"箱", u"袋", u"皿", u"棹", u"坪", u"束", u"房", u"口", u"柱"});
 }
 
 // Days of the month and counted days that have a reading of their own.

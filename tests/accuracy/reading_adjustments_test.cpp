@@ -95,6 +95,33 @@ TEST(ImeReadingAdjustmentsTest, ReadsNumeralsWithTheirCounters) {
       // 廿 and 卅 for 二十 and 三十.
       {u"廿八日", u"ニジュウハチニチ"},
       {u"卅日", u"サンジュウニチ"},
+      // Counters of things, matches, households and editions, each with its sound changes; the
+      // analysis alone read 三基 みき, 三膳 みよし and 三組 as names.
+      {u"三基", u"サンキ"},
+      {u"六基", u"ロッキ"},
+      {u"三膳", u"サンゼン"},
+      {u"十貫", u"ジュッカン"},
+      {u"六局", u"ロッキョク"},
+      {u"八画", u"ハッカク"},
+      {u"三票", u"サンビョウ"},
+      {u"六敗", u"ロッパイ"},
+      {u"三編", u"サンペン"},
+      {u"三遍", u"サンベン"},
+      {u"八勝", u"ハッショウ"},
+      {u"十戦", u"ジュッセン"},
+      {u"六体", u"ロクタイ"},
+      {u"八店", u"ハッテン"},
+      {u"六戸", u"ロッコ"},
+      {u"三世帯", u"サンセタイ"},
+      {u"十周年", u"ジュッシュウネン"},
+      {u"三品", u"サンピン"},
+      {u"四人前", u"ヨニンマエ"},
+      {u"一束", u"ヒトタバ"},
+      {u"八束", u"ハチタバ"},
+      {u"一房", u"ヒトフサ"},
+      {u"二口", u"フタクチ"},
+      // Place names stay: 八戸 is the city.
+      {u"八戸", u"ハチノヘ"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(MecabAnalyzer::shared().parse(c.text)), c.reading) << utf16ToUtf8(c.text);
