@@ -34,6 +34,7 @@ namespace {
 // common words), and each entry's features stand once in the loaded dictionary, at one address.
 struct DecodedFeature {
   WordClass wordClass = WordClass::Other;
+  bool classicalForm = false;
   std::u16string reading;  // empty when the entry has none
 };
 
@@ -112,6 +113,37 @@ WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
     if (at != nullptr && startsWith(at, "連用形")) return WordClass::VerbStem;
   }
   return WordClass::Other;
+}
+
+// Whether IPAdic's features name a conjugation of the classical language: the classical verbs
+// (四段, 下二, 上二 and the like: 言ふ, 憂ふる), the auxiliaries き, けり and り, る of the passive, つ
+// and たし, and べし, まじ and ごとし as they end a clause. Forms that modern formal prose keeps are
+// not counted: ず, なし, べき, べく, ごとく, たる and なる (すべき, 確固たる, 大いなる, 問題なし).
+bool isClassicalForm(const char* feature, const FeatureLayout& layout) {
+  if (feature == nullptr || layout.unidic) return false;
+  const char* type = feature;
+  for (int field = 0; field < 4 && type != nullptr; ++field) {
+    type = std::strchr(type, ',');
+    if (type != nullptr) ++type;
+  }
+  if (type == nullptr) return false;
+  const char* form = std::strchr(type, ',');
+  if (form == nullptr) return false;
+  ++form;
+  if (startsWith(type, "四段") || startsWith(type, "下二") || startsWith(type, "上二") ||
+      startsWith(type, "ラ変") || startsWith(type, "ナ変")) {
+    // つ's て is also the modern particle as the analysis may take it.
+    return !(startsWith(type, "下二・タ行") && (startsWith(form, "未然形") || startsWith(form, "連用形")));
+  }
+  if (startsWith(type, "文語・キ") || startsWith(type, "文語・ケリ") ||
+      (startsWith(type, "文語・リ") && startsWith(form, "基本形"))) {
+    return true;
+  }
+  if (startsWith(type, "文語・ル")) return !startsWith(form, "未然形") && !startsWith(form, "連用形");
+  if (startsWith(type, "文語・ベシ") || startsWith(type, "文語・マジ") || startsWith(type, "文語・ゴトシ")) {
+    return startsWith(form, "基本形");
+  }
+  return startsWith(type, "特殊・タイ") && startsWith(form, "文語基本形");
 }
 
 // UTF-8 that MeCab hands back (slices of the text we gave it, or dictionary fields) into `out`,
@@ -226,11 +258,13 @@ void fillMorpheme(const MeCab::Node* node, const FeatureLayout& layout, Morpheme
     decodeInto(readingField(node->feature, layout), morpheme.reading);
     morpheme.userWord = true;
     morpheme.wordClass = WordClass::Other;
+    morpheme.classicalForm = false;
     return;
   }
   morpheme.userWord = false;
   if (node->stat == MECAB_UNK_NODE || node->feature == nullptr) {
     morpheme.wordClass = WordClass::Other;
+    morpheme.classicalForm = false;
     readingOfUnknown(morpheme.surface, morpheme.reading);
     return;
   }
@@ -240,10 +274,12 @@ void fillMorpheme(const MeCab::Node* node, const FeatureLayout& layout, Morpheme
     if (decoded.size() >= kMostDecodedFeatures) decoded.clear();
     DecodedFeature feature;
     feature.wordClass = wordClassOf(node->feature, layout);
+    feature.classicalForm = isClassicalForm(node->feature, layout);
     decodeInto(readingField(node->feature, layout), feature.reading);
     found = decoded.emplace(node->feature, std::move(feature)).first;
   }
   morpheme.wordClass = found->second.wordClass;
+  morpheme.classicalForm = found->second.classicalForm;
   if (found->second.reading.empty()) {
     readingOfUnknown(morpheme.surface, morpheme.reading);
   } else {
@@ -307,6 +343,7 @@ void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, const FeatureLa
     analysis[count].reading.assign(morpheme.reading);
     analysis[count].userWord = morpheme.userWord;
     analysis[count].wordClass = morpheme.wordClass;
+    analysis[count].classicalForm = morpheme.classicalForm;
     ++count;
   }
   analysis.resize(count);
@@ -315,7 +352,7 @@ void fillAnalysis(const MeCab::Lattice* lattice, NodeMemo& memo, const FeatureLa
 bool sameWords(const std::vector<Morpheme>& a, const std::vector<Morpheme>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Morpheme& x, const Morpheme& y) {
     return x.surface == y.surface && x.reading == y.reading && x.userWord == y.userWord &&
-           x.wordClass == y.wordClass;
+           x.wordClass == y.wordClass && x.classicalForm == y.classicalForm;
   });
 }
 

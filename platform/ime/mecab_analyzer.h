@@ -33,6 +33,9 @@ struct Morpheme {
   std::u16string reading;  // katakana, empty if unknown
   bool userWord = false;   // a word of the user's: its reading is the user's and is not adjusted
   WordClass wordClass = WordClass::Other;
+  // A form that only the classical language has, as the dictionary conjugates it: 栄えし's し,
+  // 果てつ's つ, 言ふ, 憂ふる, けり, べし, たし.
+  bool classicalForm = false;
 };
 
 // A word the user knows better than the dictionary: its surface (kanji, with or without kana) and

@@ -725,7 +725,7 @@ std::shared_ptr<const ReadingRules> userRules;
 
 // Each word's rules (ReadingRules::builtIn(), then the user's), and the words whose reading hangs
 // on a number: a month in digits, the 分 of a rate.
-void readWordsInContext(std::vector<Morpheme>& analysis) {
+void readWordsInContext(std::vector<Morpheme>& analysis, std::uint8_t styles) {
   const ReadingRules& rules = ReadingRules::builtIn();
   std::shared_ptr<const ReadingRules> usersRules;
   {
@@ -737,7 +737,7 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
                                                                         : u16string_view();
   };
   for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(analysis.size()); ++i) {
-    rules.apply(analysis, static_cast<std::size_t>(i));
+    rules.apply(analysis, static_cast<std::size_t>(i), styles);
     Morpheme& word = analysis[i];
     const u16string_view self = word.surface;
     if (std::any_of(self.begin(), self.end(), isIdeograph)) {
@@ -762,7 +762,7 @@ void readWordsInContext(std::vector<Morpheme>& analysis) {
         if (surface(i - 1) == u"年") analysis[i - 1].reading = u"ネン";
       }
     }
-    if (usersRules) usersRules->apply(analysis, static_cast<std::size_t>(i));
+    if (usersRules) usersRules->apply(analysis, static_cast<std::size_t>(i), styles);
   }
 }
 
@@ -1109,6 +1109,84 @@ void readAnatomyCompounds(std::vector<Morpheme>& analysis) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Medical prose
+
+// Kanji that medical prose is full of and other prose seldom holds two of.
+constexpr u16string_view kMedicalKanji =
+    u"症炎痛腫瘍癌患疾診療術剤錠投薬血脈筋骨臓腔腺膜嚢椎肺肝腎胃腸脳尿便痰嘔瀉痺疹創梗塞悸眩浮腹胸"
+    u"頸頚腰膝肘肩顎眼鼻耳咽喉舌歯臍膵膀胱膣腟吸疼咳嗽痒膿瘻褥瘡涙";
+
+// Whether the sentence is medical prose: it holds two kanji of kMedicalKanji or more (浮腫と蛋白尿,
+// 粘血便) in its words of kanji, or one and a word of clinical notes (前胸部に絞扼感を訴える).
+bool isMedical(const std::vector<Morpheme>& analysis) {
+  static const std::bitset<0x10000> medical = bitsOf(kMedicalKanji);
+  std::size_t kanji = 0;
+  bool clinical = false;
+  for (const Morpheme& word : analysis) {
+    clinical = clinical || isOneOf(word.surface, {u"認め", u"訴え", u"疑わ", u"疑い", u"所見", u"施行", u"触知",
+                                                  u"出現", u"既往", u"主訴", u"病変", u"処方", u"内服", u"検査",
+                                                  u"摘出", u"穿刺", u"切開", u"縫合", u"挿入", u"留置", u"服用",
+                                                  u"受傷", u"発熱", u"自覚", u"呈し"});
+    if (!allIdeographs(word.surface)) continue;
+    for (const char16_t unit : word.surface) kanji += medical.test(unit) ? 1 : 0;
+    if (kanji >= 2) return true;
+  }
+  return kanji >= 1 && clinical;
+}
+
+// Whether `reading` (katakana) is one of the native readings of `kanji` in KANJIDIC2, voiced or
+// not (ボネ for ほね), or for one of a verb or an adjective starts as it does (オコシ for おこ.す).
+bool isNativeReading(char16_t kanji, u16string_view reading) {
+  if (reading.empty()) return false;
+  for (const u16string_view native : kanjiNativeReadings(kanji)) {
+    const std::size_t dot = native.find(u'.');
+    const u16string stem = toKatakana(native.substr(0, dot));
+    const bool whole = dot == u16string_view::npos;
+    if (stem.empty() || reading.size() < stem.size() || (whole && reading.size() != stem.size())) continue;
+    if (reading.substr(1, stem.size() - 1) == u16string_view(stem).substr(1) &&
+        withSound(reading.front(), u'b') == withSound(stem.front(), u'b')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// In medical prose a compound that the dictionary lacks is cut into words of one kanji, some read
+// natively or as names (粘血便 ねば + けつ + べん, 起座呼吸 おこし + ざ, 他覚 た + さとし); a compound of
+// medicine reads them by their sounds (ねんけつべん, きざ, たかく), joined as the kanji of a word join
+// (茎乳 けいにゅう). The sides (右, 左) and the words of time (二日前 まえ, 三日間) keep their native
+// readings (右下腹部 みぎかふくぶ), and so do the runs that hold a person's name. For the analysis of a sentence of medical prose (isMedical).
+void readMedicalCompounds(std::vector<Morpheme>& analysis) {
+  for (std::size_t start = 0; start < analysis.size();) {
+    if (!allIdeographs(analysis[start].surface)) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start + 1;
+    bool name = analysis[start].wordClass == WordClass::FamilyName;
+    while (end < analysis.size() && allIdeographs(analysis[end].surface)) {
+      name = name || analysis[end].wordClass == WordClass::FamilyName;
+      ++end;
+    }
+    for (std::size_t k = start; k < end && end - start >= 2 && !name; ++k) {
+      Morpheme& word = analysis[k];
+      if (word.userWord || word.surface.size() != 1 || isNumeralChar(word.surface[0]) ||
+          u16string_view(u"右左前後中間頃").find(word.surface[0]) != u16string_view::npos) {
+        continue;
+      }
+      const u16string_view sound = kanjiSoundReading(word.surface[0]);
+      if (sound.empty() || sound == word.reading ||
+          !(word.wordClass == WordClass::ProperNoun || isNativeReading(word.surface[0], word.reading))) {
+        continue;
+      }
+      word.reading = sound;
+      if (k > start && analysis[k - 1].surface.size() == 1) joinSounds(analysis[k - 1].reading, word.reading);
+    }
+    start = end;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Given names
 
 // The last kanji of given names and the readings they take there (翔平 しょうへい, 聡太 そうた,
@@ -1168,6 +1246,11 @@ namespace {
 // text in kana.
 bool isClassical(const std::vector<Morpheme>& analysis) {
   for (std::size_t i = 0; i < analysis.size(); ++i) {
+    // つ also stands for the つ of counting (1 つ, ひとつ) where the analysis errs: after a verb only.
+    if (analysis[i].classicalForm &&
+        (analysis[i].surface != u"つ" || (i > 0 && analysis[i - 1].wordClass == WordClass::VerbStem))) {
+      return true;
+    }
     const u16string_view self = analysis[i].surface;
     // Each sign below ends in one of these kana or holds ゐ or ゑ: other words are passed at once.
     if (self.empty() || (u16string_view(u"りしむふずゆ").find(self.back()) == u16string_view::npos &&
@@ -1192,22 +1275,6 @@ bool isClassical(const std::vector<Morpheme>& analysis) {
   return false;
 }
 
-// In classical style a few words take their literary reading: 夜 よ (春の夜の夢), 行く ゆく (行く河
-// の流れ), 方 かた (あづまの方), 際 きわ (やむごとなき際). Modern prose keeps よる, いく, ほう and さい.
-void readClassicalStyle(std::vector<Morpheme>& analysis) {
-  if (!isClassical(analysis)) return;
-  for (Morpheme& word : analysis) {
-    if (word.userWord) continue;
-    if (word.surface == u"夜" && word.reading == u"ヨル") word.reading = u"ヨ";
-    // あづまの方に: the direction, かた; やむごとなき際: rank, きわ.
-    if (word.surface == u"方" && word.reading == u"ホウ") word.reading = u"カタ";
-    if (word.surface == u"際" && word.reading == u"サイ") word.reading = u"キワ";
-    if (isOneOf(word.surface, {u"行く", u"行き", u"行か", u"行け"}) && word.reading.starts_with(u"イ")) {
-      word.reading.replace(0, 1, u"ユ");
-    }
-  }
-}
-
 }  // namespace
 
 void setUserReadingRules(ReadingRules rules) {
@@ -1219,11 +1286,13 @@ void setUserReadingRules(ReadingRules rules) {
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
   readAnatomyCompounds(analysis);
   readUnknownKanji(analysis);
+  const bool medical = isMedical(analysis);
+  if (medical) readMedicalCompounds(analysis);
   joinGluedReadings(analysis);
   splitMinutesFromFractions(analysis);
   analysis = readNumbers(std::move(analysis));
-  readWordsInContext(analysis);
-  readClassicalStyle(analysis);
+  readWordsInContext(analysis, (medical ? ReadingRules::kMedicalProse : 0) |
+                                   (isClassical(analysis) ? ReadingRules::kClassicalStyle : 0));
   return analysis;
 }
 

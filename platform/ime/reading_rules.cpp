@@ -176,6 +176,18 @@ void ReadingRules::add(u16string_view line) {
         condition.negated = true;
         position.remove_suffix(1);
       }
+      if (position == u"style") {
+        const u16string_view style = text.substr(equals + 1);
+        if (style == u"medical") {
+          condition.style = kMedicalProse;
+        } else if (style == u"classical") {
+          condition.style = kClassicalStyle;
+        } else {
+          fail("the condition \"" + utf8Of(text) + "\" names no style (style=medical or style=classical)");
+        }
+        rule.conditions.push_back(std::move(condition));
+        continue;
+      }
       std::tie(condition.from, condition.to) = offsetsOf(position, text);
       for (u16string_view written :
            split(text.substr(equals + 1), [](char16_t unit) { return unit == u'|'; })) {
@@ -285,7 +297,8 @@ bool ReadingRules::matches(const Alternative& alternative, const std::vector<Mor
 }
 
 bool ReadingRules::holds(const Condition& condition, const std::vector<Morpheme>& analysis,
-                         std::ptrdiff_t i) {
+                         std::ptrdiff_t i, std::uint8_t styles) {
+  if (condition.style != 0) return ((styles & condition.style) != 0) != condition.negated;
   bool found = false;
   for (std::ptrdiff_t at = i + condition.from; at <= i + condition.to && !found; ++at) {
     found = std::any_of(condition.alternatives.begin(), condition.alternatives.end(),
@@ -299,7 +312,8 @@ bool ReadingRules::holds(const Condition& condition, const std::vector<Morpheme>
   return found != condition.negated;
 }
 
-void ReadingRules::applyRule(const Rule& rule, std::vector<Morpheme>& analysis, std::size_t i) {
+void ReadingRules::applyRule(const Rule& rule, std::vector<Morpheme>& analysis, std::size_t i,
+                              std::uint8_t styles) {
   Morpheme& word = analysis[i];
   switch (rule.before) {
     case Before::Any:
@@ -316,7 +330,7 @@ void ReadingRules::applyRule(const Rule& rule, std::vector<Morpheme>& analysis, 
   }
   const auto at = static_cast<std::ptrdiff_t>(i);
   for (const Condition& condition : rule.conditions) {
-    if (!holds(condition, analysis, at)) return;
+    if (!holds(condition, analysis, at, styles)) return;
   }
   if (rule.afterPrefix) {
     word.reading.replace(0, rule.beforeReading.size(), rule.after);
@@ -328,7 +342,7 @@ void ReadingRules::applyRule(const Rule& rule, std::vector<Morpheme>& analysis, 
   }
 }
 
-void ReadingRules::apply(std::vector<Morpheme>& analysis, std::size_t i) const {
+void ReadingRules::apply(std::vector<Morpheme>& analysis, std::size_t i, std::uint8_t styles) const {
   const u16string_view word = analysis[i].surface;
   if (word.empty() || !((firstUnits_[word[0] >> 6] >> (word[0] & 63)) & 1)) return;
   // The rule lists of the word and of its starts, merged in the order the rules were added.
@@ -352,7 +366,7 @@ void ReadingRules::apply(std::vector<Morpheme>& analysis, std::size_t i) const {
         first = &lists[l];
     }
     if (first == nullptr) return;
-    applyRule(rules_[*first->next++], analysis, i);
+    applyRule(rules_[*first->next++], analysis, i, styles);
   }
 }
 

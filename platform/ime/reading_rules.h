@@ -37,9 +37,14 @@ class ReadingRules {
   // Adds the rule of one line, after the rules added before it. Throws ReadingRuleError.
   void add(std::u16string_view line);
 
+  // What the sentence of the words is written in, which a rule may ask for (style=medical):
+  // medical prose, the classical language. A set of these bits.
+  enum Style : std::uint8_t { kMedicalProse = 1, kClassicalStyle = 2 };
+
   // Applies the rules of analysis[i]'s word, in the order they were added, each to the reading the
-  // ones before it left; a rule may also set the reading of a neighbour it names.
-  void apply(std::vector<Morpheme>& analysis, std::size_t i) const;
+  // ones before it left; a rule may also set the reading of a neighbour it names. `styles` are
+  // those of the sentence of `analysis`.
+  void apply(std::vector<Morpheme>& analysis, std::size_t i, std::uint8_t styles = 0) const;
 
   bool empty() const { return rules_.empty(); }
 
@@ -68,6 +73,7 @@ class ReadingRules {
     bool negated = false;
     std::vector<Alternative> alternatives;
     bool setsReading = false;  // the neighbour then reads `reading`
+    std::uint8_t style = 0;    // not a neighbour: the sentence is in this style (Style)
     std::u16string reading;
   };
   enum class Before : std::uint8_t { Any, None, Exact, Prefix };
@@ -88,8 +94,9 @@ class ReadingRules {
 
   static bool matches(const Alternative& alternative, const std::vector<Morpheme>& analysis,
                       std::ptrdiff_t at);
-  static bool holds(const Condition& condition, const std::vector<Morpheme>& analysis, std::ptrdiff_t i);
-  static void applyRule(const Rule& rule, std::vector<Morpheme>& analysis, std::size_t i);
+  static bool holds(const Condition& condition, const std::vector<Morpheme>& analysis, std::ptrdiff_t i,
+                    std::uint8_t styles);
+  static void applyRule(const Rule& rule, std::vector<Morpheme>& analysis, std::size_t i, std::uint8_t styles);
   static const Entry* find(const std::vector<Entry>& entries, std::u16string_view word);
 
   std::vector<Rule> rules_;

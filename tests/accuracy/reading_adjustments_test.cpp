@@ -358,6 +358,20 @@ TEST(ImeReadingAdjustmentsTest, ReadsLiteraryWordsInClassicalStyle) {
        u"エキノホウニイク"},
       // なり and たり inside a sentence are modern too.
       {{{u"夜", u"ヨル"}, {u"来る", u"クル"}, {u"なり", u"ナリ"}, {u"、", u"、"}}, u"ヨルクルナリ、"},
+      // A form that the dictionary conjugates as classical (栄えし's し, 果てつ's つ); the つ of
+      // counting (1 つ) that the analysis takes for it is not one.
+      {{{u"栄え", u"サカエ", false, WordClass::VerbStem},
+        {u"し", u"シ", false, WordClass::Other, true},
+        {u"都", u"ミヤコ"},
+        {u"の", u"ノ"},
+        {u"夜", u"ヨル"}},
+       u"サカエシミヤコノヨ"},
+      {{{u"積み果て", u"ツミハテ", false, WordClass::VerbStem},
+        {u"つ", u"ツ", false, WordClass::Other, true},
+        {u"夜", u"ヨル"}},
+       u"ツミハテツヨ"},
+      {{{u"1", u""}, {u"つ", u"ツ", false, WordClass::Other, true}, {u"の", u"ノ"}, {u"夜", u"ヨル"}},
+       u"ツノヨル"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readingOf(adjustReadings(c.analysis)), c.reading);
@@ -503,6 +517,25 @@ TEST(ImeReadingAdjustmentsTest, ReadsCompoundsOfAnatomyByTheirSounds) {
       {u"肩や腰が痛い。", u"カタヤコシガイタイ。"},
       {u"右足骨折で入院した。", u"ミギアシコッセツデニュウインシタ。"},
       {u"鶏の胸肉。", u"ニワトリノムネニク。"},
+  };
+  expectReadings(MecabAnalyzer::shared(), cases);
+}
+
+// In medical prose a compound that IPAdic cuts into words of one kanji read natively or as names
+// is read by the kanji's sounds, and the sides of the body too; the sides and the words of time
+// keep their readings, and so does prose of other kinds.
+TEST(ImeReadingAdjustmentsTest, ReadsTheCompoundsOfMedicalProseByTheirSounds) {
+  if (kanjiSoundReading(U'粘').empty()) GTEST_SKIP() << "built without KANJIDIC2";
+  const TextReading cases[] = {
+      {u"粘血便を認めた。", u"ネンケツベンヲミトメタ。"},
+      {u"起座呼吸を呈し、心不全と診断した。", u"キザコキュウヲテイシ、シンフゼントシンダンシタ。"},
+      {u"自覚症状に比して他覚所見に乏しい。", u"ジカクショウジョウニヒシテタカクショケンニトボシイ。"},
+      {u"両側の下肢に浮腫を認める。", u"リョウソクノカシニフシュヲミトメル。"},
+      {u"右下腹部に圧痛がある。", u"ミギカフクブニアッツウガアル。"},
+      {u"二日前から咽頭痛と鼻汁がある。", u"フツカマエカライントウツウトビジュウガアル。"},
+      // Not medical prose: the sides stay.
+      {u"道の両側に桜が咲く。", u"ミチノリョウガワニサクラガサク。"},
+      {u"左側を歩く。", u"ヒダリガワヲアルク。"},
   };
   expectReadings(MecabAnalyzer::shared(), cases);
 }

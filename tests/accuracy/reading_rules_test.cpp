@@ -16,8 +16,8 @@ namespace orvanta::platform {
 namespace {
 
 // The readings of an analysis after `rules`, joined by "|" so that a miss shows the word.
-std::string readingsAfter(const ReadingRules& rules, std::vector<Morpheme> analysis) {
-  for (std::size_t i = 0; i < analysis.size(); ++i) rules.apply(analysis, i);
+std::string readingsAfter(const ReadingRules& rules, std::vector<Morpheme> analysis, std::uint8_t styles = 0) {
+  for (std::size_t i = 0; i < analysis.size(); ++i) rules.apply(analysis, i, styles);
   std::string out;
   for (const Morpheme& word : analysis) out += (out.empty() ? "" : "|") + utf16ToUtf8(word.reading);
   return out;
@@ -86,6 +86,28 @@ TEST(ReadingRulesTest, AppliesEachFormOfTheRulesWhereItsNeighboursSaySo) {
   }
 }
 
+// A rule may ask for the style of the sentence: medical prose, the classical language, or not it.
+TEST(ReadingRulesTest, ARuleMayAskForTheStyleOfTheSentence) {
+  const ReadingRules rules = ReadingRules::fromUtf8(
+      "両側\tりょうがわ\tりょうそく\tstyle=medical\n"
+      "夜\tよる\tよ\tstyle=classical +1=の\n"
+      "方\tほう\tかた\tstyle!=classical +1=様\n");
+  const std::vector<Morpheme> analysis = {word(u"両側", u"リョウガワ"), word(u"夜", u"ヨル"), word(u"の", u"ノ"),
+                                          word(u"方", u"ホウ"), word(u"様", u"サマ")};
+  const struct {
+    std::uint8_t styles;
+    const char* readings;
+  } cases[] = {
+      {0, "リョウガワ|ヨル|ノ|カタ|サマ"},
+      {ReadingRules::kMedicalProse, "リョウソク|ヨル|ノ|カタ|サマ"},
+      {ReadingRules::kClassicalStyle, "リョウガワ|ヨ|ノ|ホウ|サマ"},
+      {ReadingRules::kMedicalProse | ReadingRules::kClassicalStyle, "リョウソク|ヨ|ノ|ホウ|サマ"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readingsAfter(rules, analysis, c.styles), c.readings) << int{c.styles};
+  }
+}
+
 TEST(ReadingRulesTest, ARuleThatCannotBeReadIsNamedByItsLine) {
   struct Case {
     const char* line;
@@ -107,6 +129,7 @@ TEST(ReadingRulesTest, ARuleThatCannotBeReadIsNamedByItsLine) {
       {"空\tそら\tから\t+1=に>", "the reading of a neighbour is empty"},
       {"空\tそら\tから\t+1=に|で>で", "gives a reading (>) but names more than one word"},
       {"空\tそら\tから\t+1=*に>に", "gives a reading (>) to a word that it does not name whole"},
+      {"空\tそら\tから\tstyle=legal", "names no style (style=medical or style=classical)"},
   };
   for (const Case& c : cases) {
     try {
