@@ -62,6 +62,10 @@ std::u16string modernKanaSpelling(std::u16string_view text) {
         // these kana do not start.
         if (rightAfterKanji(text, i) && isOneOf(next, u"るてばどず")) modern[i] = u'え';
         break;
+      case u'つ':
+        // The geminate of a verb before て and た, written large (入つて, 言つた, 向かつても).
+        if (followsVerbStem(text, i) && isOneOf(next, u"てた")) modern[i] = u'っ';
+        break;
       default:
         break;
     }

@@ -347,6 +347,12 @@ constexpr Counter kCounters[] = {
     {u"房", u"フサ", SoundClass::None, 0},
     {u"口", u"クチ", SoundClass::None, 0},
     {u"柱", u"ハシラ", SoundClass::None, 0},
+    {u"樽", u"タル", SoundClass::None, 0},
+    // Measures of length and volume of before the metre (五尺七寸, 一斗, 三尺 さんじゃく).
+    {u"寸", u"スン", SoundClass::None, 0},
+    {u"尺", u"シャク", SoundClass::S, u'z'},
+    {u"斗", u"ト", SoundClass::T, 0},
+    {u"匁", u"モンメ", SoundClass::None, 0},
 };
 
 bool isOneOfCounters(u16string_view surface, std::initializer_list<u16string_view> names) {
@@ -362,7 +368,7 @@ const Counter* counterNamed(u16string_view surface) {
 
 bool countsNatively(const Counter& counter) {
   return isOneOfCounters(counter.surface,
-                         {u"部屋", u"晩", u"箱", u"袋", u"皿", u"棹", u"坪", u"束", u"房", u"口", u"柱"});
+                         {u"部屋", u"晩", u"箱", u"袋", u"皿", u"棹", u"坪", u"束", u"房", u"口", u"柱", u"樽"});
 }
 
 // Days of the month and counted days that have a reading of their own.
@@ -1109,6 +1115,43 @@ void readAnatomyCompounds(std::vector<Morpheme>& analysis) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Names of temples
+
+// A temple that the dictionary does not know is cut into kanji read one by one (宝福寺 as 宝 たから
+// + 福 + 寺 てら). Temples are named by the sounds of their kanji and 寺 じ: two kanji or more
+// before 寺, each a word of its own, read so (ほうふくじ). 山寺 and 清水寺, whose words the dictionary
+// knows, stay.
+void readTempleNames(std::vector<Morpheme>& analysis) {
+  for (std::size_t i = 2; i < analysis.size(); ++i) {
+    Morpheme& temple = analysis[i];
+    if (temple.surface != u"寺" || (temple.reading != u"テラ" && temple.reading != u"デラ") || temple.userWord) {
+      continue;
+    }
+    std::size_t first = i;
+    while (first > 0 && analysis[first - 1].surface.size() == 1 && isIdeograph(analysis[first - 1].surface[0]) &&
+           !analysis[first - 1].userWord && !isNumeralChar(analysis[first - 1].surface[0])) {
+      --first;
+    }
+    // The name starts the run: no kanji word stands before its first kanji.
+    if (i - first < 2 || (first > 0 && !analysis[first - 1].surface.empty() &&
+                          isIdeograph(analysis[first - 1].surface.back()))) {
+      continue;
+    }
+    std::vector<u16string_view> sounds;
+    for (std::size_t k = first; k < i; ++k) {
+      sounds.push_back(kanjiSoundReading(analysis[k].surface[0]));
+      if (sounds.back().empty()) break;
+    }
+    if (sounds.size() != i - first || sounds.back().empty()) continue;
+    for (std::size_t k = first; k < i; ++k) {
+      analysis[k].reading.assign(sounds[k - first]);
+      if (k > first) joinSounds(analysis[k - 1].reading, analysis[k].reading);
+    }
+    temple.reading = u"ジ";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Medical prose
 
 // Kanji that medical prose is full of and other prose seldom holds two of.
@@ -1286,6 +1329,7 @@ void setUserReadingRules(ReadingRules rules) {
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
   readAnatomyCompounds(analysis);
   readUnknownKanji(analysis);
+  readTempleNames(analysis);
   const bool medical = isMedical(analysis);
   if (medical) readMedicalCompounds(analysis);
   joinGluedReadings(analysis);

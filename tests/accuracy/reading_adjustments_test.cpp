@@ -120,6 +120,10 @@ TEST(ImeReadingAdjustmentsTest, ReadsNumeralsWithTheirCounters) {
       {u"八束", u"ハチタバ"},
       {u"一房", u"ヒトフサ"},
       {u"二口", u"フタクチ"},
+      {u"五尺七寸", u"ゴシャクナナスン"},
+      {u"三尺", u"サンジャク"},
+      {u"一斗", u"イット"},
+      {u"二樽", u"フタタル"},
       // Place names stay: 八戸 is the city.
       {u"八戸", u"ハチノヘ"},
   };
@@ -517,6 +521,33 @@ TEST(ImeReadingAdjustmentsTest, ReadsCompoundsOfAnatomyByTheirSounds) {
       {u"肩や腰が痛い。", u"カタヤコシガイタイ。"},
       {u"右足骨折で入院した。", u"ミギアシコッセツデニュウインシタ。"},
       {u"鶏の胸肉。", u"ニワトリノムネニク。"},
+  };
+  expectReadings(MecabAnalyzer::shared(), cases);
+}
+
+// Words of medicine as physicians say them, companies named にっぽん, a shrine, gathering and the
+// chief point; with sentences where the dictionary's reading stays.
+TEST(ImeReadingAdjustmentsTest, ReadsTermsOfMedicineCompaniesAndShrinesByTheirNeighbours) {
+  const TextReading cases[] = {
+      {u"口腔内崩壊錠に変えた。", u"コウクウナイホウカイジョウニカエタ。"},
+      {u"腹腔穿刺を行った。", u"フククウセンシヲオコナッタ。"},
+      {u"易疲労感と易感染性がある。", u"イヒロウカントイカンセンセイガアル。"},
+      {u"鎮静薬を静注する。", u"チンセイヤクヲジョウチュウスル。"},
+      {u"三角筋に筋注する。", u"サンカクキンニキンチュウスル。"},
+      {u"漢方薬は生薬からなる。", u"カンポウヤクハショウヤクカラナル。"},
+      {u"耳鳴がある。", u"ジメイガアル。"},
+      {u"耳鳴りがする。", u"ミミナリガスル。"},
+      {u"患部に熱感がある。", u"カンブニネッカンガアル。"},
+      {u"易しい問題。", u"ヤサシイモンダイ。"},
+      {u"日本製鉄の工場。", u"ニッポンセイテツノコウジョウ。"},
+      {u"日本の製鉄所。", u"ニホンノセイテツショ。"},
+      {u"この社には神が祀られている。", u"コノヤシロニハカミガマツラレテイル。"},
+      {u"わが社の方針。", u"ワガシャノホウシン。"},
+      {u"代表が集った。", u"ダイヒョウガツドッタ。"},
+      {u"本件の主たる争点。", u"ホンケンノオモタルソウテン。"},
+      // A temple that the dictionary does not know, by the sounds of its kanji; 山寺 stays.
+      {u"雪舟ゆかりの宝福寺で。", u"セッシュウユカリノホウフクジデ。"},
+      {u"山寺に登る。", u"ヤマデラニノボル。"},
   };
   expectReadings(MecabAnalyzer::shared(), cases);
 }

@@ -203,6 +203,7 @@ TEST(ImeMecabAnalyzerTest, ReadsHistoricalKanaAsWrittenAndLeavesModernTextAlone)
       {u"よく考へる人だ。", u"考へる", u"カンガヘル"},     {u"庭にゐる猫。", u"ゐる", u"ヰル"},
       {u"良心に従ひ独立して", u"に従ひ", u"ニシタガヒ"},       {u"職権を行ひ、この", u"行ひ", u"オコナヒ"},
       {u"と言ひけるを", u"言ひ", u"イヒ"},                     {u"柿食へば鐘が鳴る", u"食へ", u"クヘ"},
+      {u"分け入つても分け入つても青い山", u"入つ", u"イツ"},   {u"と言つた。", u"言つ", u"イツ"},
   };
   for (const auto& c : historical) {
     const auto analysis = MecabAnalyzer::shared().parse(c.text);
@@ -218,7 +219,8 @@ TEST(ImeMecabAnalyzerTest, ReadsHistoricalKanaAsWrittenAndLeavesModernTextAlone)
   }
   const std::u16string modern[] = {u"東京へ行く。",         u"彼がふと笑った。",     u"私はひたすら待った。",
                                    u"大ふろしきを広げる。", u"何かふと思い出した。", u"駅へたどり着く。",
-                                   u"一人ひとりの声。",     u"東へと向かう。"};
+                                   u"一人ひとりの声。",     u"東へと向かう。",       u"一つ一つ手に取る。",
+                                   u"役に立つ。"};
   for (const auto& text : modern) EXPECT_EQ(modernKanaSpelling(text), text);
   // A word of the user's in historical kana is found as written and keeps the user's reading.
   MecabAnalyzer analyzer(MecabAnalyzer::findDictionary());
