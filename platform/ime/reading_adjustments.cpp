@@ -1289,31 +1289,67 @@ namespace {
 // text in kana.
 bool isClassical(const std::vector<Morpheme>& analysis) {
   for (std::size_t i = 0; i < analysis.size(); ++i) {
-    // つ also stands for the つ of counting (1 つ, ひとつ) where the analysis errs: after a verb only.
-    if (analysis[i].classicalForm &&
-        (analysis[i].surface != u"つ" || (i > 0 && analysis[i - 1].wordClass == WordClass::VerbStem))) {
+    const u16string_view self = analysis[i].surface;
+    if (analysis[i].classicalForm) {
+      // The auxiliaries of one kana or two stand after a verb, where the analysis also takes a
+      // fragment of a modern word for them: つ of counting (1 つ, いつ), き of べき cut by a line
+      // end, り of 取り扱い.
+      const u16string_view before = i > 0 ? u16string_view(analysis[i - 1].surface) : u16string_view();
+      const bool afterVerb = i > 0 && (analysis[i - 1].wordClass == WordClass::VerbStem ||
+                                       analysis[i - 1].classicalForm) &&
+                             (before.size() >= 2 || !isKanaUnit(before.front()));
+      const bool afterKana = !before.empty() && isHiraganaUnit(before.back());
+      if (isOneOf(self, {u"つ", u"つる", u"つれ", u"てよ", u"き", u"し", u"しか"})) {
+        if (afterVerb) return true;
+      } else if (isOneOf(self, {u"り", u"る", u"るる", u"るれ", u"れよ"})) {
+        if (afterKana) return true;
+      } else {
+        return true;
+      }
+    }
+    // The honorifics and the polite verb of the classical language, alone or conjugated (咲き給う,
+    // 仕る事に候う, 僧にて候); 給 and 候 inside words (給料, 気候) are other words.
+    if (!self.empty() && (self.front() == u'給' || self.front() == u'候' || self.front() == u'侍') &&
+        (self.size() == 1 ? self.front() == u'候'
+                          : self.size() == 2 && isHiraganaUnit(self[1]) &&
+                                u16string_view(u"うふひへえはわりるれら").find(self[1]) != u16string_view::npos)) {
       return true;
     }
-    const u16string_view self = analysis[i].surface;
+    // なる after a name: 小諸なる古城 (that stands in 小諸).
+    if (self == u"なる" && analysis[i].classicalForm == false && i > 0 &&
+        isProperNoun(analysis[i - 1].wordClass) && i + 1 < analysis.size() &&
+        allIdeographs(analysis[i + 1].surface)) {
+      return true;
+    }
     // Each sign below ends in one of these kana or holds ゐ or ゑ: other words are passed at once.
     if (self.empty() || (u16string_view(u"りしむふずゆ").find(self.back()) == u16string_view::npos &&
                          self.find_first_of(u"ゐゑ") == u16string_view::npos)) {
       continue;
     }
-    if (isOneOf(self, {u"けり", u"べし", u"ごとし", u"らむ", u"けむ", u"たまふ", u"給ふ"})) {
+    if (isOneOf(self, {u"けり", u"べし", u"ごとし", u"らむ", u"けむ", u"たまふ", u"給ふ", u"いふ", u"といふ",
+                       u"てふ", u"ざり", u"なむ", u"おはす", u"思す"})) {
       return true;
     }
-    if (self.ends_with(u"ず") && i + 2 < analysis.size() && analysis[i + 1].surface == u"し" &&
-        analysis[i + 2].surface == u"て") {
+    // The auxiliary む of will after a verb (春死なむ, 掻餅せむ).
+    if (self == u"む" && i > 0 && !analysis[i - 1].surface.empty() &&
+        isHiraganaUnit(analysis[i - 1].surface.back())) {
+      return true;
+    }
+    if (self.ends_with(u"ず") && !isOneOf(self, {u"必ず", u"まず", u"先ず"}) && i + 2 < analysis.size() &&
+        analysis[i + 1].surface == u"し" && analysis[i + 2].surface == u"て") {
       return true;
     }
     if (self.find_first_of(u"ゐゑ") != u16string_view::npos) return true;
     if (self.size() >= 2 && self.back() == u'ふ' && !isKanaUnit(self.front())) return true;
     // A sentence that ends in an auxiliary of the classical language: 寒げなり, 残れり, 満ちたり,
-    // 聞こゆ (inside a sentence なり and たり are also modern: 来るなり, 行ったり来たり).
-    const bool endsSentence =
-        i + 1 == analysis.size() || isOneOf(analysis[i + 1].surface, {u"。", u"！", u"」"});
-    if (endsSentence && i > 0 && isOneOf(self, {u"なり", u"たり", u"り", u"ゆ"})) return true;
+    // 聞こゆ (inside a sentence なり and たり are also modern: 来るなり, 行ったり来たり, and so where
+    // a line ends inside a sentence: 非推奨となり / 次の行).
+    const bool endsSentence = i + 1 < analysis.size() && isOneOf(analysis[i + 1].surface, {u"。", u"！", u"」"});
+    const bool endsText = i + 1 == analysis.size();
+    if (i > 0 && ((endsSentence && isOneOf(self, {u"なり", u"たり", u"り", u"ゆ"})) ||
+                  (endsText && isOneOf(self, {u"り", u"ゆ"})))) {
+      return true;
+    }
   }
   return false;
 }

@@ -552,6 +552,28 @@ TEST(ImeReadingAdjustmentsTest, ReadsTermsOfMedicineCompaniesAndShrinesByTheirNe
   expectReadings(MecabAnalyzer::shared(), cases);
 }
 
+// Words that the classical language reads otherwise take that reading where a sentence is in it
+// (a classical form, an honorific, a verb in historical kana); modern sentences keep theirs.
+TEST(ImeReadingAdjustmentsTest, ReadsWordsOfTheClassicalLanguageInItsSentences) {
+  const TextReading cases[] = {
+      {u"この児、心寄せに聞きけり。", u"コノチゴ、ココロヨセニキキケリ。"},
+      {u"その児は元気だ。", u"ソノコハゲンキダ。"},
+      {u"去年の秋、破屋に住みけり。", u"コゾノアキ、ハオクニスミケリ。"},
+      {u"去年の秋に引っ越した。", u"キョネンノアキニヒッコシタ。"},
+      {u"これは諸国一見の僧にて候。", u"コレハショコクイッケンノソウニテソウロウ。"},
+      {u"見渡せば花も紅葉もなかりけり", u"ミワタセバハナモモミジモナカリケリ"},
+      {u"紅葉が見頃だ。", u"コウヨウガミゴロダ。"},
+      {u"夏草や兵どもが夢の跡", u"ナツクサヤツワモノドモガユメノアト"},
+      {u"木曾路はすべて山の中である。", u"キソジハスベテヤマノナカデアル。"},
+      {u"かの人を待つ。", u"カノヒトヲマツ。"},
+      {u"日本人の友人。", u"ニホンジンノユウジン。"},
+      // The つ of counting and a line cut inside a sentence are no classical forms.
+      {u"1 つの夜", u"ツノヨル"},
+      {u"必ずして下さい。夜に。", u"カナラズシテクダサイ。ヨルニ。"},
+  };
+  expectReadings(MecabAnalyzer::shared(), cases);
+}
+
 // In medical prose a compound that IPAdic cuts into words of one kanji read natively or as names
 // is read by the kanji's sounds, and the sides of the body too; the sides and the words of time
 // keep their readings, and so does prose of other kinds.
