@@ -1169,7 +1169,8 @@ bool isMedical(const std::vector<Morpheme>& analysis) {
     clinical = clinical || isOneOf(word.surface, {u"認め", u"訴え", u"疑わ", u"疑い", u"所見", u"施行", u"触知",
                                                   u"出現", u"既往", u"主訴", u"病変", u"処方", u"内服", u"検査",
                                                   u"摘出", u"穿刺", u"切開", u"縫合", u"挿入", u"留置", u"服用",
-                                                  u"受傷", u"発熱", u"自覚", u"呈し"});
+                                                  u"受傷", u"発熱", u"自覚", u"呈し", u"神経", u"関節", u"筋肉",
+                                                  u"血管", u"粘膜", u"皮膚", u"圧迫"});
     if (!allIdeographs(word.surface)) continue;
     for (const char16_t unit : word.surface) kanji += medical.test(unit) ? 1 : 0;
     if (kanji >= 2) return true;
@@ -1217,7 +1218,14 @@ void readMedicalCompounds(std::vector<Morpheme>& analysis) {
           u16string_view(u"右左前後中間頃").find(word.surface[0]) != u16string_view::npos) {
         continue;
       }
-      const u16string_view sound = kanjiSoundReading(word.surface[0]);
+      // The sound that anatomy gives a kanji (臍 さい) before KANJIDIC2's first one (臍 せい).
+      u16string_view sound = kanjiSoundReading(word.surface[0]);
+      for (const AnatomySound& entry : kAnatomySounds) {
+        if (entry.surface == word.surface) {
+          sound = entry.sound;
+          break;
+        }
+      }
       if (sound.empty() || sound == word.reading ||
           !(word.wordClass == WordClass::ProperNoun || isNativeReading(word.surface[0], word.reading))) {
         continue;
