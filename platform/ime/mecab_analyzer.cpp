@@ -100,8 +100,9 @@ WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
   if (startsWith(feature, layout.unidic ? "名詞,普通名詞,サ変" : "名詞,サ変接続,"))
     return WordClass::VerbalNoun;
   if (startsWith(feature, layout.unidic ? "接尾辞,名詞的," : "名詞,接尾,")) return WordClass::NounSuffix;
-  // Both dictionaries write a family name so (IPAdic: 名詞,固有名詞,人名,姓,*,*,北島).
+  // Both dictionaries write the names of people so (IPAdic: 名詞,固有名詞,人名,姓,*,*,北島).
   if (startsWith(feature, "名詞,固有名詞,人名,姓,")) return WordClass::FamilyName;
+  if (startsWith(feature, "名詞,固有名詞,人名,名,")) return WordClass::GivenName;
   if (startsWith(feature, "名詞,固有名詞,")) return WordClass::ProperNoun;
   if (startsWith(feature, "動詞,")) {
     // The conjugation form is the sixth field in both dictionaries (連用形, 連用形-一般).

@@ -21,11 +21,13 @@ enum class WordClass : std::uint8_t {
   VerbStem,    // a verb in its continuative form (飲み, 取り, 話し)
   ProperNoun,  // a name of a place or a person (千歳, 八代), never a number with its counter
   FamilyName,  // a person's family name (北島, 大谷): a proper noun too
+  GivenName,   // a person's given name (翔, 康, 佳彦): a proper noun too
 };
 
 // Whether a word of this class is a name of a place or a person.
 constexpr bool isProperNoun(WordClass wordClass) {
-  return wordClass == WordClass::ProperNoun || wordClass == WordClass::FamilyName;
+  return wordClass == WordClass::ProperNoun || wordClass == WordClass::FamilyName ||
+         wordClass == WordClass::GivenName;
 }
 
 struct Morpheme {

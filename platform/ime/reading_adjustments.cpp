@@ -1157,7 +1157,7 @@ void readTempleNames(std::vector<Morpheme>& analysis) {
 // Kanji that medical prose is full of and other prose seldom holds two of.
 constexpr u16string_view kMedicalKanji =
     u"症炎痛腫瘍癌患疾診療術剤錠投薬血脈筋骨臓腔腺膜嚢椎肺肝腎胃腸脳尿便痰嘔瀉痺疹創梗塞悸眩浮腹胸"
-    u"頸頚腰膝肘肩顎眼鼻耳咽喉舌歯臍膵膀胱膣腟吸疼咳嗽痒膿瘻褥瘡涙";
+    u"頸頚腰膝肘肩顎眼鼻耳咽喉舌歯臍膵膀胱膣腟吸疼咳嗽痒膿瘻褥瘡涙踵趾臀腋脛腓肋叢";
 
 // Whether the sentence is medical prose: it holds two kanji of kMedicalKanji or more (浮腫と蛋白尿,
 // 粘血便) in its words of kanji, or one and a word of clinical notes (前胸部に絞扼感を訴える).
@@ -1179,13 +1179,15 @@ bool isMedical(const std::vector<Morpheme>& analysis) {
 }
 
 // Whether `reading` (katakana) is one of the native readings of `kanji` in KANJIDIC2, voiced or
-// not (ボネ for ほね), or for one of a verb or an adjective starts as it does (オコシ for おこ.す).
-bool isNativeReading(char16_t kanji, u16string_view reading) {
+// not (ボネ for ほね), or for one of a verb or an adjective starts as it does (オコシ for おこ.す);
+// with `nounsOnly`, one of those without okurigana (組 くみ, not 進 すす.む).
+bool isNativeReading(char16_t kanji, u16string_view reading, bool nounsOnly = false) {
   if (reading.empty()) return false;
   for (const u16string_view native : kanjiNativeReadings(kanji)) {
     const std::size_t dot = native.find(u'.');
     const u16string stem = toKatakana(native.substr(0, dot));
     const bool whole = dot == u16string_view::npos;
+    if (nounsOnly && !whole) continue;
     if (stem.empty() || reading.size() < stem.size() || (whole && reading.size() != stem.size())) continue;
     if (reading.substr(1, stem.size() - 1) == u16string_view(stem).substr(1) &&
         withSound(reading.front(), u'b') == withSound(stem.front(), u'b')) {
@@ -1195,46 +1197,90 @@ bool isNativeReading(char16_t kanji, u16string_view reading) {
   return false;
 }
 
-// In medical prose a compound that the dictionary lacks is cut into words of one kanji, some read
-// natively or as names (粘血便 ねば + けつ + べん, 起座呼吸 おこし + ざ, 他覚 た + さとし); a compound of
-// medicine reads them by their sounds (ねんけつべん, きざ, たかく), joined as the kanji of a word join
-// (茎乳 けいにゅう). The sides (右, 左) and the words of time (二日前 まえ, 三日間) keep their native
-// readings (右下腹部 みぎかふくぶ), and so do the runs that hold a person's name. For the analysis of a sentence of medical prose (isMedical).
-void readMedicalCompounds(std::vector<Morpheme>& analysis) {
+// Reads the words of one kanji in analysis[start, end), a run of kanji words, by their sounds where
+// the analysis read them natively or as names (粘 ねば, 起 おこし, 覚 さとし), joined as the kanji of a
+// word join (茎乳 けいにゅう). The sides (右, 左) and the words of time (二日前 まえ, 三日間) keep their
+// readings (右下腹部 みぎかふくぶ).
+void readRunBySounds(std::vector<Morpheme>& analysis, std::size_t start, std::size_t end) {
+  for (std::size_t k = start; k < end; ++k) {
+    Morpheme& word = analysis[k];
+    if (word.userWord || word.surface.size() != 1 || isNumeralChar(word.surface[0]) ||
+        u16string_view(u"右左前後中間頃").find(word.surface[0]) != u16string_view::npos) {
+      continue;
+    }
+    // The sound that anatomy gives a kanji (臍 さい) before KANJIDIC2's first one (臍 せい).
+    u16string_view sound = kanjiSoundReading(word.surface[0]);
+    for (const AnatomySound& entry : kAnatomySounds) {
+      if (entry.surface == word.surface) {
+        sound = entry.sound;
+        break;
+      }
+    }
+    if (sound.empty() || sound == word.reading ||
+        !(isProperNoun(word.wordClass) || isNativeReading(word.surface[0], word.reading))) {
+      continue;
+    }
+    word.reading = sound;
+    if (k > start && analysis[k - 1].surface.size() == 1) joinSounds(analysis[k - 1].reading, word.reading);
+  }
+}
+
+// The runs of kanji words of `analysis` that `test` picks, each as [start, end).
+template <typename Test>
+void forEachKanjiRun(std::vector<Morpheme>& analysis, Test test, void (*read)(std::vector<Morpheme>&, std::size_t,
+                                                                               std::size_t)) {
   for (std::size_t start = 0; start < analysis.size();) {
     if (!allIdeographs(analysis[start].surface)) {
       ++start;
       continue;
     }
     std::size_t end = start + 1;
-    bool name = analysis[start].wordClass == WordClass::FamilyName;
-    while (end < analysis.size() && allIdeographs(analysis[end].surface)) {
-      name = name || analysis[end].wordClass == WordClass::FamilyName;
-      ++end;
-    }
-    for (std::size_t k = start; k < end && end - start >= 2 && !name; ++k) {
-      Morpheme& word = analysis[k];
-      if (word.userWord || word.surface.size() != 1 || isNumeralChar(word.surface[0]) ||
-          u16string_view(u"右左前後中間頃").find(word.surface[0]) != u16string_view::npos) {
-        continue;
-      }
-      // The sound that anatomy gives a kanji (臍 さい) before KANJIDIC2's first one (臍 せい).
-      u16string_view sound = kanjiSoundReading(word.surface[0]);
-      for (const AnatomySound& entry : kAnatomySounds) {
-        if (entry.surface == word.surface) {
-          sound = entry.sound;
-          break;
-        }
-      }
-      if (sound.empty() || sound == word.reading ||
-          !(word.wordClass == WordClass::ProperNoun || isNativeReading(word.surface[0], word.reading))) {
-        continue;
-      }
-      word.reading = sound;
-      if (k > start && analysis[k - 1].surface.size() == 1) joinSounds(analysis[k - 1].reading, word.reading);
-    }
+    while (end < analysis.size() && allIdeographs(analysis[end].surface)) ++end;
+    if (end - start >= 2 && test(start, end)) read(analysis, start, end);
     start = end;
   }
+}
+
+// In medical prose a compound that the dictionary lacks is cut into words of one kanji, some read
+// natively or as names (粘血便 ねば + けつ + べん, 起座呼吸 おこし + ざ, 他覚 た + さとし); a compound of
+// medicine reads them by their sounds (ねんけつべん, きざ, たかく). Runs that hold a person's name keep
+// their readings. For the analysis of a sentence of medical prose (isMedical).
+void readMedicalCompounds(std::vector<Morpheme>& analysis) {
+  forEachKanjiRun(
+      analysis,
+      [&](std::size_t start, std::size_t end) {
+        return std::none_of(analysis.begin() + static_cast<std::ptrdiff_t>(start),
+                            analysis.begin() + static_cast<std::ptrdiff_t>(end),
+                            [](const Morpheme& word) { return word.wordClass == WordClass::FamilyName; });
+      },
+      readRunBySounds);
+}
+
+// A given name of one kanji inside a run of kanji, with no other name beside it, is a compound that
+// the dictionary lacks, cut where one of its kanji is also a name (収取 as 収 おさむ + 取 と, 禅智内供
+// as 禅 + 智 さとし + 内供, 10 進数 as 進 すすむ + 数): the run's words of one kanji take their sounds
+// (しゅうしゅ, ぜんち, しんすう). A name after a family name or beside another name (山本 + 由 + 伸) is
+// a person's, and stays; so does one that is also the kanji's own noun (段組 as 段 + 組 くみ).
+void readCompoundsCutAtAName(std::vector<Morpheme>& analysis) {
+  forEachKanjiRun(
+      analysis,
+      [&](std::size_t start, std::size_t end) {
+        for (std::size_t k = start; k < end; ++k) {
+          if (isProperNoun(analysis[k].wordClass) && analysis[k].wordClass != WordClass::GivenName) return false;
+        }
+        for (std::size_t k = start; k < end; ++k) {
+          const Morpheme& word = analysis[k];
+          if (word.wordClass != WordClass::GivenName || word.surface.size() != 1 || word.userWord ||
+              isNativeReading(word.surface[0], word.reading, true)) {
+            continue;
+          }
+          const bool nameBefore = k > start && isProperNoun(analysis[k - 1].wordClass);
+          const bool nameAfter = k + 1 < end && isProperNoun(analysis[k + 1].wordClass);
+          if (!nameBefore && !nameAfter) return true;
+        }
+        return false;
+      },
+      readRunBySounds);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1376,6 +1422,7 @@ std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
   readTempleNames(analysis);
   const bool medical = isMedical(analysis);
   if (medical) readMedicalCompounds(analysis);
+  readCompoundsCutAtAName(analysis);
   joinGluedReadings(analysis);
   splitMinutesFromFractions(analysis);
   analysis = readNumbers(std::move(analysis));

@@ -545,9 +545,28 @@ TEST(ImeReadingAdjustmentsTest, ReadsTermsOfMedicineCompaniesAndShrinesByTheirNe
       {u"わが社の方針。", u"ワガシャノホウシン。"},
       {u"代表が集った。", u"ダイヒョウガツドッタ。"},
       {u"本件の主たる争点。", u"ホンケンノオモタルソウテン。"},
+      {u"かずら橋の架け替えが終わった。", u"カズラバシノカケカエガオワッタ。"},
+      {u"掛け替えのない人。", u"カケガエノナイヒト。"},
+      {u"おい、お出よ。", u"オイ、オイデヨ。"},
+      {u"寄つても宜いではないか", u"ヨツテモヨイデハナイカ"},
+      {u"東の奥に生ひ出でたる人", u"ヒガシノオクニオヒイデタルヒト"},
       // A temple that the dictionary does not know, by the sounds of its kanji; 山寺 stays.
       {u"雪舟ゆかりの宝福寺で。", u"セッシュウユカリノホウフクジデ。"},
       {u"山寺に登る。", u"ヤマデラニノボル。"},
+  };
+  expectReadings(MecabAnalyzer::shared(), cases);
+}
+
+// A compound that IPAdic cuts where one of its kanji is also a given name is read by its kanji's
+// sounds; people's names and a name that is also the kanji's own noun stay.
+TEST(ImeReadingAdjustmentsTest, ReadsACompoundCutAtAGivenNameByItsSounds) {
+  if (kanjiSoundReading(U'収').empty()) GTEST_SKIP() << "built without KANJIDIC2";
+  const TextReading cases[] = {
+      {u"果実を収取する。", u"カジツヲシュウシュスル。"},
+      {u"8 進数で表す。", u"シンスウデアラワス。"},
+      {u"帆装を変更した。", u"ハンソウヲヘンコウシタ。"},
+      {u"2 段組の脚注。", u"ダングミノキャクチュウ。"},
+      {u"藤井聡太さんが勝った。", u"フジイソウタサンガカッタ。"},
   };
   expectReadings(MecabAnalyzer::shared(), cases);
 }
@@ -586,6 +605,8 @@ TEST(ImeReadingAdjustmentsTest, ReadsTheCompoundsOfMedicalProseByTheirSounds) {
       {u"両側の下肢に浮腫を認める。", u"リョウソクノカシニフシュヲミトメル。"},
       {u"右下腹部に圧痛がある。", u"ミギカフクブニアッツウガアル。"},
       {u"二日前から咽頭痛と鼻汁がある。", u"フツカマエカライントウツウトビジュウガアル。"},
+      {u"腓腹筋とヒラメ筋は踵骨腱となる。", u"ヒフクキントヒラメキンハショウコツケントナル。"},
+      {u"労作時の息切れと胸水を認めた。", u"ロウサジノイキギレトキョウスイヲミトメタ。"},
       // Not medical prose: the sides stay.
       {u"道の両側に桜が咲く。", u"ミチノリョウガワニサクラガサク。"},
       {u"左側を歩く。", u"ヒダリガワヲアルク。"},
