@@ -548,6 +548,8 @@ TEST(ImeReadingAdjustmentsTest, ReadsTermsOfMedicineCompaniesAndShrinesByTheirNe
       {u"かずら橋の架け替えが終わった。", u"カズラバシノカケカエガオワッタ。"},
       {u"掛け替えのない人。", u"カケガエノナイヒト。"},
       {u"おい、お出よ。", u"オイ、オイデヨ。"},
+      {u"菜の花や月は東に", u"ナノハナヤツキハヒガシニ"},
+      {u"菜の", u"ナノ"},
       {u"寄つても宜いではないか", u"ヨツテモヨイデハナイカ"},
       {u"東の奥に生ひ出でたる人", u"ヒガシノオクニオヒイデタルヒト"},
       // A temple that the dictionary does not know, by the sounds of its kanji; 山寺 stays.
