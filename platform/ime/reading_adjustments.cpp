@@ -1221,7 +1221,10 @@ void readRunBySounds(std::vector<Morpheme>& analysis, std::size_t start, std::si
       continue;
     }
     word.reading = sound;
-    if (k > start && analysis[k - 1].surface.size() == 1) joinSounds(analysis[k - 1].reading, word.reading);
+    // Not with a numeral before it (第一胸神経 いち + きょう): that is a number, not a word's kanji.
+    if (k > start && analysis[k - 1].surface.size() == 1 && !isNumeralChar(analysis[k - 1].surface[0])) {
+      joinSounds(analysis[k - 1].reading, word.reading);
+    }
   }
 }
 
