@@ -1115,6 +1115,30 @@ void readAnatomyCompounds(std::vector<Morpheme>& analysis) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Okurigana read twice
+
+// IPAdic keeps some words of a verb's stem without their okurigana and reads them whole (仇討
+// アダウチ, 取引 トリヒキ); where the text writes the okurigana (仇討ち, 取引き), the analysis takes it
+// for another word (ちの, a place), and the okurigana would stand in the ruby and after it. The
+// reading drops its last kana where the next word starts with that kana and is a name of two kana or
+// more, or one kana that ends such words and is no particle or form of a verb (大詰 + め; 子供も keeps
+// its も, 無視し its し).
+void dropOkuriganaReadTwice(std::vector<Morpheme>& analysis) {
+  for (std::size_t i = 0; i + 1 < analysis.size(); ++i) {
+    Morpheme& word = analysis[i];
+    const Morpheme& next = analysis[i + 1];
+    if (word.userWord || word.reading.size() < 2 || !allIdeographs(word.surface) || next.surface.empty() ||
+        !isHiraganaUnit(next.surface.front()) || toKatakana(next.surface.substr(0, 1)).front() != word.reading.back()) {
+      continue;
+    }
+    const bool misreadName = next.surface.size() >= 2 && isProperNoun(next.wordClass);
+    const bool okurigana =
+        next.surface.size() == 1 && u16string_view(u"めみちりけえぎび").find(next.surface.front()) != u16string_view::npos;
+    if (misreadName || okurigana) word.reading.pop_back();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Names of temples
 
 // A temple that the dictionary does not know is cut into kanji read one by one (宝福寺 as 宝 たから
@@ -1420,6 +1444,7 @@ void setUserReadingRules(ReadingRules rules) {
 }
 
 std::vector<Morpheme> adjustReadings(std::vector<Morpheme> analysis) {
+  dropOkuriganaReadTwice(analysis);
   readAnatomyCompounds(analysis);
   readUnknownKanji(analysis);
   readTempleNames(analysis);

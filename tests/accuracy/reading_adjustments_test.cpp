@@ -549,6 +549,10 @@ TEST(ImeReadingAdjustmentsTest, ReadsTermsOfMedicineCompaniesAndShrinesByTheirNe
       {u"掛け替えのない人。", u"カケガエノナイヒト。"},
       {u"おい、お出よ。", u"オイ、オイデヨ。"},
       {u"菜の花や月は東に", u"ナノハナヤツキハヒガシニ"},
+      // Okurigana that IPAdic's word holds in its reading are read once (仇討 アダウチ + ちの).
+      {u"仇討ちの本望を遂げた。", u"アダウチノホンモウヲトゲタ。"},
+      {u"子供も来た。", u"コドモモキタ。"},
+      {u"警告を無視しない。", u"ケイコクヲムシシナイ。"},
       {u"菜の", u"ナノ"},
       {u"寄つても宜いではないか", u"ヨツテモヨイデハナイカ"},
       {u"東の奥に生ひ出でたる人", u"ヒガシノオクニオヒイデタルヒト"},
