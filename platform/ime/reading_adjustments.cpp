@@ -1402,6 +1402,13 @@ bool isClassical(const std::vector<Morpheme>& analysis) {
         allIdeographs(analysis[i + 1].surface)) {
       return true;
     }
+    // The perfective ぬ after a verb's continuative form (出でぬ, 散りぬ; the negative ぬ of 知らぬ
+    // stands after another form).
+    if (isOneOf(self, {u"ぬ", u"ぬる", u"ぬれ"}) && i > 0 && analysis[i - 1].wordClass == WordClass::VerbStem) {
+      return true;
+    }
+    // す ending a sentence (門出す, 見物す): modern prose says する.
+    if (self == u"す" && i > 0 && i + 1 < analysis.size() && analysis[i + 1].surface == u"。") return true;
     // Each sign below ends in one of these kana or holds ゐ or ゑ: other words are passed at once.
     if (self.empty() || (u16string_view(u"りしむふずゆ").find(self.back()) == u16string_view::npos &&
                          self.find_first_of(u"ゐゑ") == u16string_view::npos)) {
