@@ -854,6 +854,10 @@ void joinSounds(char16_t& last, char16_t& first) {
   if (row == 'h') first = static_cast<char16_t>(first + 2);  // ハ パ, ヒ ピ, ...
 }
 
+// Whether a kanji read by its sound joins the sound before it. The parts that end the names of
+// anatomy keep theirs whole (下顎骨 かがくこつ, 胸鎖乳突筋 とつきん), as the names are said; 裂孔 joins.
+bool joinsSoundBefore(char16_t kanji) { return u16string_view(u"骨筋腱").find(kanji) == u16string_view::npos; }
+
 // The same for two readings that meet, and for two sounds that meet at `at` in one reading.
 void joinSounds(u16string& before, u16string& sound) {
   if (!before.empty() && !sound.empty()) joinSounds(before.back(), sound.front());
@@ -979,11 +983,12 @@ void readUnknownKanji(std::vector<Morpheme>& analysis) {
       }
       const std::size_t at = reading.size();
       reading += sound;
-      joinSoundsAt(reading, at);
+      if (joinsSoundBefore(unit)) joinSoundsAt(reading, at);
     }
     // Joined to a kanji before it that was read by its sound too (悉 + 皆 シッカイ, 膝 シツ + 窩 シッカ).
     if (!reading.empty() && i > 0 && (readBySound == i || analysis[i - 1].surface.size() == 1) &&
-        !analysis[i - 1].surface.empty() && isIdeograph(analysis[i - 1].surface.back())) {
+        !analysis[i - 1].surface.empty() && isIdeograph(analysis[i - 1].surface.back()) &&
+        joinsSoundBefore(word.surface.front())) {
       joinSounds(analysis[i - 1].reading, reading);
     }
     word.reading = std::move(reading);
@@ -1101,10 +1106,12 @@ void readAnatomyCompounds(std::vector<Morpheme>& analysis) {
         if (word.surface != entry.surface || word.reading != entry.native) continue;
         word.reading = entry.sound;
         // Two kanji of one word join their sounds (膝 + 窩 しっか); words do not (骨 + 骨折).
-        if (k > start && word.surface.size() == 1 && analysis[k - 1].surface.size() == 1) {
+        if (k > start && word.surface.size() == 1 && analysis[k - 1].surface.size() == 1 &&
+            joinsSoundBefore(word.surface[0])) {
           joinSounds(analysis[k - 1].reading, word.reading);
         }
-        if (k + 1 < end && word.surface.size() == 1 && analysis[k + 1].surface.size() == 1) {
+        if (k + 1 < end && word.surface.size() == 1 && analysis[k + 1].surface.size() == 1 &&
+            joinsSoundBefore(analysis[k + 1].surface[0])) {
           joinSounds(word.reading, analysis[k + 1].reading);
         }
         break;
@@ -1246,7 +1253,8 @@ void readRunBySounds(std::vector<Morpheme>& analysis, std::size_t start, std::si
     }
     word.reading = sound;
     // Not with a numeral before it (第一胸神経 いち + きょう): that is a number, not a word's kanji.
-    if (k > start && analysis[k - 1].surface.size() == 1 && !isNumeralChar(analysis[k - 1].surface[0])) {
+    if (k > start && analysis[k - 1].surface.size() == 1 && !isNumeralChar(analysis[k - 1].surface[0]) &&
+        joinsSoundBefore(word.surface[0])) {
       joinSounds(analysis[k - 1].reading, word.reading);
     }
   }

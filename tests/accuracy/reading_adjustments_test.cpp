@@ -624,6 +624,11 @@ TEST(ImeReadingAdjustmentsTest, ReadsTheCompoundsOfMedicalProseByTheirSounds) {
       {u"腓腹筋とヒラメ筋は踵骨腱となる。", u"ヒフクキントヒラメキンハショウコツケントナル。"},
       {u"労作時の息切れと胸水を認めた。", u"ロウサジノイキギレトキョウスイヲミトメタ。"},
       {u"第一胸神経の前枝を認める。", u"ダイイチキョウシンケイノゼンシヲミトメル。"},
+      // The muscle, bone and tendon that end a name of anatomy keep their sound whole; other kanji
+      // join theirs (膝窩, 裂孔).
+      {u"胸鎖乳突筋の前縁に沿って切開する。", u"キョウサニュウトツキンノゼンエンニソッテセッカイスル。"},
+      {u"膝窩に腫瘤を触知する。", u"シッカニシュリュウヲショクチスル。"},
+      {u"食道裂孔ヘルニアを認める。", u"ショクドウレッコウヘルニアヲミトメル。"},
       // Not medical prose: the sides stay.
       {u"道の両側に桜が咲く。", u"ミチノリョウガワニサクラガサク。"},
       {u"左側を歩く。", u"ヒダリガワヲアルク。"},
