@@ -1128,8 +1128,8 @@ void readAnatomyCompounds(std::vector<Morpheme>& analysis) {
 // アダウチ, 取引 トリヒキ); where the text writes the okurigana (仇討ち, 取引き), the analysis takes it
 // for another word (ちの, a place), and the okurigana would stand in the ruby and after it. The
 // reading drops its last kana where the next word starts with that kana and is a name of two kana or
-// more, or one kana that ends such words and is no particle or form of a verb (大詰 + め; 子供も keeps
-// its も, 無視し its し).
+// more, or one kana that ends such words and is no particle or form of a verb (大詰 + め, 或 + る;
+// 子供も keeps its も, 無視し its し).
 void dropOkuriganaReadTwice(std::vector<Morpheme>& analysis) {
   for (std::size_t i = 0; i + 1 < analysis.size(); ++i) {
     Morpheme& word = analysis[i];
@@ -1140,7 +1140,7 @@ void dropOkuriganaReadTwice(std::vector<Morpheme>& analysis) {
     }
     const bool misreadName = next.surface.size() >= 2 && isProperNoun(next.wordClass);
     const bool okurigana =
-        next.surface.size() == 1 && u16string_view(u"めみちりけえぎび").find(next.surface.front()) != u16string_view::npos;
+        next.surface.size() == 1 && u16string_view(u"めみちりけえぎびる").find(next.surface.front()) != u16string_view::npos;
     if (misreadName || okurigana) word.reading.pop_back();
   }
 }
