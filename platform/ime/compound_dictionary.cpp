@@ -377,45 +377,44 @@ std::vector<std::string> pathsOf(std::string_view list) {
 
 }  // namespace
 
+namespace {
+
+// The dictionary of the files that $`variable` names when it is set (an empty value means none;
+// `split` cuts a list at ':'), else of `defaults`; loaded through the user's index cache. When the
+// variable named the files, what keeps one from being used is said once on standard error. Built
+// once and kept for the life of the process (its views may point into a mapping).
+const CompoundDictionary* loadNamedByEnvironment(const char* variable, const char* defaults,
+                                                 CompoundDictionary::Kind kind, bool split) {
+  auto* loaded = new CompoundDictionary();
+  const char* chosen = std::getenv(variable);
+  const std::string named = chosen ? chosen : defaults;
+  const std::vector<std::string> paths =
+      split ? pathsOf(named) : (named.empty() ? std::vector<std::string>{} : std::vector<std::string>{named});
+  std::vector<std::string> problems;
+  if (!paths.empty()) loaded->loadWithCache(paths, IndexCache::userFolder(), kind, &problems);
+  if (chosen) sayProblems(variable, problems);
+  return loaded;
+}
+
+}  // namespace
+
 const CompoundDictionary& CompoundDictionary::shared() {
-  // Built once and kept for the life of the process (its views may point into a mapping).
-  static const CompoundDictionary* const dictionary = [] {
-    auto* loaded = new CompoundDictionary();
-    const char* chosen = std::getenv("ORVANTA_COMPOUND_DICTIONARY");
-    const std::string path = chosen ? chosen : kDefaultPath;
-    std::vector<std::string> problems;
-    if (!path.empty()) loaded->loadWithCache({path}, IndexCache::userFolder(), Kind::Words, &problems);
-    // The user chose the file: what keeps it from being used is said. Without SKK's dictionary
-    // installed the readings are IPAdic's alone, as they were before it was used.
-    if (chosen) sayProblems("ORVANTA_COMPOUND_DICTIONARY", problems);
-    return loaded;
-  }();
+  // Without SKK's dictionary installed the readings are IPAdic's alone, as they were before it was
+  // used.
+  static const CompoundDictionary* const dictionary =
+      loadNamedByEnvironment("ORVANTA_COMPOUND_DICTIONARY", kDefaultPath, Kind::Words, false);
   return *dictionary;
 }
 
 const CompoundDictionary& CompoundDictionary::sharedGivenNames() {
-  static const CompoundDictionary* const dictionary = [] {
-    auto* loaded = new CompoundDictionary();
-    const char* chosen = std::getenv("ORVANTA_NAME_DICTIONARY");
-    const std::string path = chosen ? chosen : kDefaultNamePath;
-    std::vector<std::string> problems;
-    if (!path.empty()) loaded->loadWithCache({path}, IndexCache::userFolder(), Kind::GivenNames, &problems);
-    if (chosen) sayProblems("ORVANTA_NAME_DICTIONARY", problems);
-    return loaded;
-  }();
+  static const CompoundDictionary* const dictionary =
+      loadNamedByEnvironment("ORVANTA_NAME_DICTIONARY", kDefaultNamePath, Kind::GivenNames, false);
   return *dictionary;
 }
 
 const CompoundDictionary& CompoundDictionary::sharedPlaces() {
-  static const CompoundDictionary* const dictionary = [] {
-    auto* loaded = new CompoundDictionary();
-    const char* chosen = std::getenv("ORVANTA_PLACE_DICTIONARIES");
-    const std::vector<std::string> paths = pathsOf(chosen ? chosen : kDefaultPlacePaths);
-    std::vector<std::string> problems;
-    if (!paths.empty()) loaded->loadWithCache(paths, IndexCache::userFolder(), Kind::Places, &problems);
-    if (chosen) sayProblems("ORVANTA_PLACE_DICTIONARIES", problems);
-    return loaded;
-  }();
+  static const CompoundDictionary* const dictionary =
+      loadNamedByEnvironment("ORVANTA_PLACE_DICTIONARIES", kDefaultPlacePaths, Kind::Places, true);
   return *dictionary;
 }
 
