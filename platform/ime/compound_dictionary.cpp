@@ -281,30 +281,20 @@ bool sameFile(const SourceRecord& a, const SourceRecord& b) {
          a.statusSeconds == b.statusSeconds && a.statusNanoseconds == b.statusNanoseconds;
 }
 
-// What a file that gave no entry is said to hold.
-std::string holdsNoEntry(CompoundDictionary::Kind kind) {
-  switch (kind) {
-    case CompoundDictionary::Kind::Words:
-      return "holds no word in SKK's dictionary format (UTF-8)";
-    case CompoundDictionary::Kind::Places:
-      return "holds no name of a place in SKK's dictionary format (EUC-JP)";
-    case CompoundDictionary::Kind::GivenNames:
-      break;
-  }
-  return "holds no given name in SKK's dictionary format (EUC-JP)";
-}
+// Each kind of dictionary file (by CompoundDictionary::Kind): the name of its indexes and what a
+// file that gave no entry is said to hold.
+struct KindTexts {
+  const char* indexName;
+  const char* noEntry;
+};
+constexpr KindTexts kKindTexts[] = {
+    {"words", "holds no word in SKK's dictionary format (UTF-8)"},
+    {"places", "holds no name of a place in SKK's dictionary format (EUC-JP)"},
+    {"names", "holds no given name in SKK's dictionary format (EUC-JP)"},
+};
 
-const char* nameOf(CompoundDictionary::Kind kind) {
-  switch (kind) {
-    case CompoundDictionary::Kind::Words:
-      return "words";
-    case CompoundDictionary::Kind::Places:
-      return "places";
-    case CompoundDictionary::Kind::GivenNames:
-      break;
-  }
-  return "names";
-}
+std::string holdsNoEntry(CompoundDictionary::Kind kind) { return kKindTexts[static_cast<std::size_t>(kind)].noEntry; }
+const char* nameOf(CompoundDictionary::Kind kind) { return kKindTexts[static_cast<std::size_t>(kind)].indexName; }
 
 }  // namespace
 
