@@ -752,6 +752,17 @@ void readWordsInContext(std::vector<Morpheme>& analysis, std::uint8_t styles) {
         const auto month = digitsValue(surface(i - 1));
         if (month && *month >= 1 && *month <= 12) word.reading = u"ガツ";
       }
+      // 三月以上十年以下, 拘禁刑二年六月: months counted, as statutes and judgments count a term, not a
+      // month of the year.
+      if (self.size() >= 2 && self.back() == u'月' && word.reading.ends_with(u"ガツ") &&
+          allNumeral(self.substr(0, self.size() - 1))) {
+        const u16string_view before = surface(i - 1);
+        const bool term = isOneOf(surface(i + 1), {u"以上", u"以下", u"未満", u"以内"}) ||
+                          (before.size() >= 2 && before.back() == u'年' &&
+                           allNumeral(before.substr(0, before.size() - 1)) &&
+                           (surface(i - 2).ends_with(u"刑") || isOneOf(surface(i - 2), {u"懲役", u"禁錮", u"禁固"})));
+        if (term) word.reading.replace(word.reading.size() - 2, 2, u"ゲツ");
+      }
       // 年三分の割合, 三割二分: the 分 of a rate is ぶ, a tenth of a 割 (the number before it keeps
       // its plain sound: 一分 いちぶ, 六分 ろくぶ).
       if (self.size() >= 2 && self.back() == u'分' && allNumeral(self.substr(0, self.size() - 1)) &&
@@ -1201,7 +1212,7 @@ bool isMedical(const std::vector<Morpheme>& analysis) {
                                                   u"出現", u"既往", u"主訴", u"病変", u"処方", u"内服", u"検査",
                                                   u"摘出", u"穿刺", u"切開", u"縫合", u"挿入", u"留置", u"服用",
                                                   u"受傷", u"発熱", u"自覚", u"呈し", u"神経", u"関節", u"筋肉",
-                                                  u"血管", u"粘膜", u"皮膚", u"圧迫"});
+                                                  u"血管", u"粘膜", u"皮膚", u"圧迫", u"損傷"});
     if (!allIdeographs(word.surface)) continue;
     for (const char16_t unit : word.surface) kanji += medical.test(unit) ? 1 : 0;
     if (kanji >= 2) return true;
