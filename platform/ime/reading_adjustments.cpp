@@ -609,6 +609,20 @@ std::vector<Morpheme> readNumbers(std::vector<Morpheme> analysis) {
            !isProperNoun(analysis[next].wordClass)) {
       numerals += analysis[next++].surface;
     }
+    // A date named by its numerals after a middle dot (五・一五事件: the fifteenth of May) is read
+    // digit by digit, as such names are said (ごいちご).
+    if (!numerals.empty() && out.size() >= 2 && out.back().surface == u"・" &&
+        allNumeral(out[out.size() - 2].surface) && numerals.find_first_of(u"十百千万億兆") == u16string::npos) {
+      Morpheme digits;
+      digits.surface = numerals;
+      for (const char16_t unit : numerals) {
+        const auto value = unit == u'〇' ? std::nullopt : valueOf(u16string_view(&unit, 1));
+        digits.reading += value ? termsOf(*value).terms.front() : u16string(u"ゼロ");
+      }
+      out.push_back(std::move(digits));
+      i = next;
+      continue;
+    }
     const Counter* counter = nullptr;
     u16string counterSurface;
     std::size_t counterMorphemes = 0;

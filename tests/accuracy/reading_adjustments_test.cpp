@@ -124,6 +124,9 @@ TEST(ImeReadingAdjustmentsTest, ReadsNumeralsWithTheirCounters) {
       {u"三尺", u"サンジャク"},
       {u"一斗", u"イット"},
       {u"二樽", u"フタタル"},
+      // A date named by its numerals after a middle dot, digit by digit.
+      {u"五・一五事件", u"ゴ・イチゴジケン"},
+      {u"九・一一の", u"キュウ・イチイチノ"},
       // Place names stay: 八戸 is the city.
       {u"八戸", u"ハチノヘ"},
   };
