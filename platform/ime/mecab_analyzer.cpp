@@ -95,6 +95,16 @@ bool startsWith(const char* text, std::string_view prefix) {
   return true;
 }
 
+// Where the field `index` (from 0) of a feature string starts, or nullptr when it has fewer fields.
+// For the fields before the first in quotes (UniDic's), which are all that is asked for here.
+const char* fieldAt(const char* feature, int index) {
+  for (int field = 0; field < index && feature != nullptr; ++field) {
+    feature = std::strchr(feature, ',');
+    if (feature != nullptr) ++feature;
+  }
+  return feature;
+}
+
 WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
   if (feature == nullptr) return WordClass::Other;
   if (startsWith(feature, layout.unidic ? "名詞,普通名詞,サ変" : "名詞,サ変接続,"))
@@ -106,12 +116,8 @@ WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
   if (startsWith(feature, "名詞,固有名詞,")) return WordClass::ProperNoun;
   if (startsWith(feature, "動詞,")) {
     // The conjugation form is the sixth field in both dictionaries (連用形, 連用形-一般).
-    const char* at = feature;
-    for (int field = 0; field < 5 && at != nullptr; ++field) {
-      at = std::strchr(at, ',');
-      if (at != nullptr) ++at;
-    }
-    if (at != nullptr && startsWith(at, "連用形")) return WordClass::VerbStem;
+    const char* form = fieldAt(feature, 5);
+    if (form != nullptr && startsWith(form, "連用形")) return WordClass::VerbStem;
   }
   return WordClass::Other;
 }
@@ -122,15 +128,10 @@ WordClass wordClassOf(const char* feature, const FeatureLayout& layout) {
 // not counted: ず, なし, べき, べく, ごとく, たる and なる (すべき, 確固たる, 大いなる, 問題なし).
 bool isClassicalForm(const char* feature, const FeatureLayout& layout) {
   if (feature == nullptr || layout.unidic) return false;
-  const char* type = feature;
-  for (int field = 0; field < 4 && type != nullptr; ++field) {
-    type = std::strchr(type, ',');
-    if (type != nullptr) ++type;
-  }
-  if (type == nullptr) return false;
-  const char* form = std::strchr(type, ',');
+  // The conjugation type and form, the fifth and sixth fields (文語・キ, 体言接続).
+  const char* type = fieldAt(feature, 4);
+  const char* form = fieldAt(type, 1);
   if (form == nullptr) return false;
-  ++form;
   if (startsWith(type, "四段") || startsWith(type, "下二") || startsWith(type, "上二") ||
       startsWith(type, "ラ変") || startsWith(type, "ナ変")) {
     // つ's て is also the modern particle as the analysis may take it.

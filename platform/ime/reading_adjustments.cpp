@@ -1021,6 +1021,22 @@ void readUnknownKanji(std::vector<Morpheme>& analysis) {
   }
 }
 
+// Visits each run of two kanji words or more of `analysis` (words of kanji alone, side by side) as
+// visit(start, end), the run being analysis[start, end).
+template <typename Visit>
+void forEachKanjiRun(std::vector<Morpheme>& analysis, Visit visit) {
+  for (std::size_t start = 0; start < analysis.size();) {
+    if (!allIdeographs(analysis[start].surface)) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start + 1;
+    while (end < analysis.size() && allIdeographs(analysis[end].surface)) ++end;
+    if (end - start >= 2) visit(start, end);
+    start = end;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Compounds of anatomy
 
@@ -1106,17 +1122,7 @@ void readAnatomyCompounds(std::vector<Morpheme>& analysis) {
     for (const AnatomySound& entry : kAnatomySounds) units.push_back(entry.surface.front());
     return bitsOf(units);
   }();
-  for (std::size_t start = 0; start < analysis.size();) {
-    if (!allIdeographs(analysis[start].surface)) {
-      ++start;
-      continue;
-    }
-    std::size_t end = start + 1;
-    while (end < analysis.size() && allIdeographs(analysis[end].surface)) ++end;
-    if (end - start < 2) {
-      start = end;
-      continue;
-    }
+  forEachKanjiRun(analysis, [&](std::size_t start, std::size_t end) {
     std::size_t anatomyKanji = 0;
     for (std::size_t k = start; k < end; ++k) {
       anatomyKanji += std::count_if(analysis[k].surface.begin(), analysis[k].surface.end(), isAnatomyKanji);
@@ -1142,8 +1148,7 @@ void readAnatomyCompounds(std::vector<Morpheme>& analysis) {
         break;
       }
     }
-    start = end;
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1160,7 +1165,8 @@ void dropOkuriganaReadTwice(std::vector<Morpheme>& analysis) {
     Morpheme& word = analysis[i];
     const Morpheme& next = analysis[i + 1];
     if (word.userWord || word.reading.size() < 2 || !allIdeographs(word.surface) || next.surface.empty() ||
-        !isHiraganaUnit(next.surface.front()) || toKatakana(next.surface.substr(0, 1)).front() != word.reading.back()) {
+        !isHiraganaUnit(next.surface.front()) ||
+        static_cast<char16_t>(next.surface.front() + 0x60) != word.reading.back()) {  // as katakana
       continue;
     }
     const bool misreadName = next.surface.size() >= 2 && isProperNoun(next.wordClass);
@@ -1222,11 +1228,14 @@ bool isMedical(const std::vector<Morpheme>& analysis) {
   std::size_t kanji = 0;
   bool clinical = false;
   for (const Morpheme& word : analysis) {
-    clinical = clinical || isOneOf(word.surface, {u"認め", u"訴え", u"疑わ", u"疑い", u"所見", u"施行", u"触知",
+    // The words of clinical notes are all of two units: the others are passed at once.
+    clinical = clinical ||
+               (word.surface.size() == 2 &&
+                isOneOf(word.surface, {u"認め", u"訴え", u"疑わ", u"疑い", u"所見", u"施行", u"触知",
                                                   u"出現", u"既往", u"主訴", u"病変", u"処方", u"内服", u"検査",
                                                   u"摘出", u"穿刺", u"切開", u"縫合", u"挿入", u"留置", u"服用",
                                                   u"受傷", u"発熱", u"自覚", u"呈し", u"神経", u"関節", u"筋肉",
-                                                  u"血管", u"粘膜", u"皮膚", u"圧迫", u"損傷"});
+                                                  u"血管", u"粘膜", u"皮膚", u"圧迫", u"損傷"}));
     if (!allIdeographs(word.surface)) continue;
     for (const char16_t unit : word.surface) kanji += medical.test(unit) ? 1 : 0;
     if (kanji >= 2) return true;
@@ -1285,35 +1294,18 @@ void readRunBySounds(std::vector<Morpheme>& analysis, std::size_t start, std::si
   }
 }
 
-// The runs of kanji words of `analysis` that `test` picks, each as [start, end).
-template <typename Test>
-void forEachKanjiRun(std::vector<Morpheme>& analysis, Test test, void (*read)(std::vector<Morpheme>&, std::size_t,
-                                                                               std::size_t)) {
-  for (std::size_t start = 0; start < analysis.size();) {
-    if (!allIdeographs(analysis[start].surface)) {
-      ++start;
-      continue;
-    }
-    std::size_t end = start + 1;
-    while (end < analysis.size() && allIdeographs(analysis[end].surface)) ++end;
-    if (end - start >= 2 && test(start, end)) read(analysis, start, end);
-    start = end;
-  }
-}
-
 // In medical prose a compound that the dictionary lacks is cut into words of one kanji, some read
 // natively or as names (粘血便 ねば + けつ + べん, 起座呼吸 おこし + ざ, 他覚 た + さとし); a compound of
 // medicine reads them by their sounds (ねんけつべん, きざ, たかく). Runs that hold a person's name keep
 // their readings. For the analysis of a sentence of medical prose (isMedical).
 void readMedicalCompounds(std::vector<Morpheme>& analysis) {
-  forEachKanjiRun(
-      analysis,
-      [&](std::size_t start, std::size_t end) {
-        return std::none_of(analysis.begin() + static_cast<std::ptrdiff_t>(start),
-                            analysis.begin() + static_cast<std::ptrdiff_t>(end),
-                            [](const Morpheme& word) { return word.wordClass == WordClass::FamilyName; });
-      },
-      readRunBySounds);
+  forEachKanjiRun(analysis, [&](std::size_t start, std::size_t end) {
+    if (std::none_of(analysis.begin() + static_cast<std::ptrdiff_t>(start),
+                     analysis.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const Morpheme& word) { return word.wordClass == WordClass::FamilyName; })) {
+      readRunBySounds(analysis, start, end);
+    }
+  });
 }
 
 // A given name of one kanji inside a run of kanji, with no other name beside it, is a compound that
@@ -1322,25 +1314,25 @@ void readMedicalCompounds(std::vector<Morpheme>& analysis) {
 // (しゅうしゅ, ぜんち, しんすう). A name after a family name or beside another name (山本 + 由 + 伸) is
 // a person's, and stays; so does one that is also the kanji's own noun (段組 as 段 + 組 くみ).
 void readCompoundsCutAtAName(std::vector<Morpheme>& analysis) {
-  forEachKanjiRun(
-      analysis,
-      [&](std::size_t start, std::size_t end) {
-        for (std::size_t k = start; k < end; ++k) {
-          if (isProperNoun(analysis[k].wordClass) && analysis[k].wordClass != WordClass::GivenName) return false;
-        }
-        for (std::size_t k = start; k < end; ++k) {
-          const Morpheme& word = analysis[k];
-          if (word.wordClass != WordClass::GivenName || word.surface.size() != 1 || word.userWord ||
-              isNativeReading(word.surface[0], word.reading, true)) {
-            continue;
-          }
-          const bool nameBefore = k > start && isProperNoun(analysis[k - 1].wordClass);
-          const bool nameAfter = k + 1 < end && isProperNoun(analysis[k + 1].wordClass);
-          if (!nameBefore && !nameAfter) return true;
-        }
-        return false;
-      },
-      readRunBySounds);
+  const auto cutAtAName = [&](std::size_t start, std::size_t end) {
+    for (std::size_t k = start; k < end; ++k) {
+      if (isProperNoun(analysis[k].wordClass) && analysis[k].wordClass != WordClass::GivenName) return false;
+    }
+    for (std::size_t k = start; k < end; ++k) {
+      const Morpheme& word = analysis[k];
+      if (word.wordClass != WordClass::GivenName || word.surface.size() != 1 || word.userWord ||
+          isNativeReading(word.surface[0], word.reading, true)) {
+        continue;
+      }
+      const bool nameBefore = k > start && isProperNoun(analysis[k - 1].wordClass);
+      const bool nameAfter = k + 1 < end && isProperNoun(analysis[k + 1].wordClass);
+      if (!nameBefore && !nameAfter) return true;
+    }
+    return false;
+  };
+  forEachKanjiRun(analysis, [&](std::size_t start, std::size_t end) {
+    if (cutAtAName(start, end)) readRunBySounds(analysis, start, end);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1411,7 +1403,7 @@ bool isClassical(const std::vector<Morpheme>& analysis) {
       const u16string_view before = i > 0 ? u16string_view(analysis[i - 1].surface) : u16string_view();
       const bool afterVerb = i > 0 && (analysis[i - 1].wordClass == WordClass::VerbStem ||
                                        analysis[i - 1].classicalForm) &&
-                             (before.size() >= 2 || !isKanaUnit(before.front()));
+                             (before.size() >= 2 || (!before.empty() && !isKanaUnit(before.front())));
       const bool afterKana = !before.empty() && isHiraganaUnit(before.back());
       if (isOneOf(self, {u"つ", u"つる", u"つれ", u"てよ", u"き", u"し", u"しか"})) {
         if (afterVerb) return true;
@@ -1430,7 +1422,7 @@ bool isClassical(const std::vector<Morpheme>& analysis) {
       return true;
     }
     // なる after a name: 小諸なる古城 (that stands in 小諸).
-    if (self == u"なる" && analysis[i].classicalForm == false && i > 0 &&
+    if (self == u"なる" && i > 0 &&
         isProperNoun(analysis[i - 1].wordClass) && i + 1 < analysis.size() &&
         allIdeographs(analysis[i + 1].surface)) {
       return true;
@@ -1447,7 +1439,7 @@ bool isClassical(const std::vector<Morpheme>& analysis) {
                          self.find_first_of(u"ゐゑ") == u16string_view::npos)) {
       continue;
     }
-    if (isOneOf(self, {u"けり", u"べし", u"ごとし", u"らむ", u"けむ", u"たまふ", u"給ふ", u"いふ", u"といふ",
+    if (isOneOf(self, {u"けり", u"べし", u"ごとし", u"らむ", u"けむ", u"たまふ", u"いふ", u"といふ",
                        u"てふ", u"ざり", u"なむ", u"おはす", u"思す"})) {
       return true;
     }
